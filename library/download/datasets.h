@@ -1,0 +1,75 @@
+// The library's data sets and the status items shared with the job thread.
+#pragma once
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "com/engine.h"
+
+namespace t5 {
+
+inline constexpr int data_set_count = 101;
+
+enum job_kind : uint8_t { kind_archive = 0, kind_curvals = 1, kind_erase = 2, kind_free = 255 };
+
+class tjob_thread;
+
+// One entry of the data set table. While its job runs the data set belongs to
+// the job; the caller touches it again only after the job guard is set.
+class data_set {
+public:
+    data_set();
+    ~data_set();
+    data_set(const data_set &) = delete;
+    data_set &operator=(const data_set &) = delete;
+
+    std::vector<uint8_t> image;  // memory image, or the current-values answer
+    uint8_t type_code = 255;
+    uint8_t kind = kind_free;
+    const tcom_pribor_envir *engine = nullptr;
+    std::unique_ptr<tjob_thread> job;
+
+    // Valid-record counts of the archive readers, -1 until counted. Reset
+    // whenever the image changes.
+    std::array<int32_t, 3> used_recs {-1, -1, -1};
+
+    bool is_free() const { return kind == kind_free; }
+    // Waits for the job, then drops job and image and marks the set free.
+    void release();
+    // A fresh image of the given size for a download or a file load.
+    void replace_image(std::vector<uint8_t> bytes);
+};
+
+// Status items: single values written by one side and read by the other.
+struct link_status {
+    std::atomic<bool> job_guard {true};
+    std::atomic<bool> job_result {true};
+    std::atomic<uint8_t> progress {0};
+    std::atomic<uint8_t> state {0};
+    std::atomic<bool> break_request {false};
+    std::atomic<uint8_t> current_handle {0};
+    std::atomic<bool> network_mode {false};
+    std::atomic<uint8_t> network_address {0};
+};
+
+link_status &status();
+
+// The data set of a handle, or null for a handle above 100.
+data_set *data_set_at(uint8_t handle);
+// The data set of a handle when it holds an archive image of that family.
+data_set *archive_set(uint8_t handle, uint8_t type_code);
+// The data set of a handle when it holds data of that job kind.
+data_set *set_of_kind(uint8_t handle, uint8_t kind);
+
+// Takes the free data set with the lowest handle for a job or a file load:
+// sets kind, type and engine, clears image and job. Returns its handle, or
+// -1 when all are taken.
+int take_free_set(uint8_t kind, const tcom_pribor_envir &engine);
+
+// Start codes shared by the job starts and the file loads.
+enum start_code : int32_t { start_ok = 0, start_busy = 1, start_no_set = 2, start_no_engine = 3 };
+
+}  // namespace t5

@@ -1,0 +1,51 @@
+// The ordinal of every export. Ordinals are part of the interface: a program
+// binds by number, so a number never changes its meaning.
+#include <cstddef>
+#include <cstdint>
+
+#include "tovracom.h"
+
+namespace {
+
+struct ordinal_entry {
+    uint16_t ordinal;
+    const void *function;
+};
+
+template <typename F>
+constexpr const void *fn(F *f)
+{
+    return reinterpret_cast<const void *>(f);
+}
+
+const ordinal_entry g_ordinals[] = {
+    // port and timeout
+    {1, fn(&t5_set_port)},
+    {54, fn(&t5_timeout)},
+    // jobs and status
+    {50, fn(&t5_comwork_finished)},
+    {51, fn(&t5_comwork_ok)},
+    {52, fn(&t5_processed)},
+    {53, fn(&t5_svaz_state)},
+    {55, fn(&t5_break_obmen)},
+    {56, fn(&t5_get_type)},
+    {57, fn(&t5_set_network_adr)},
+    {58, fn(&t5_activate_tovra_network)},
+    {59, fn(&t5_deactivate_tovra_network)},
+    {100, fn(&t5_download_arc)},
+    {101, fn(&t5_erase_arc)},
+    {104, fn(&t5_write_arcdescr)},
+    {105, fn(&t5_download_curvals)},
+    {200, fn(&t5_free_data)},
+    // @@ordinals: later families add their rows above this line.
+};
+
+}  // namespace
+
+extern "C" const void *t5_export_by_ordinal(uint16_t ordinal)
+{
+    for (const ordinal_entry &e : g_ordinals)
+        if (e.ordinal == ordinal)
+            return e.function;
+    return nullptr;
+}
