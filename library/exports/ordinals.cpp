@@ -37,6 +37,24 @@ const ordinal_entry g_ordinals[] = {
     {104, fn(&t5_write_arcdescr)},
     {105, fn(&t5_download_curvals)},
     {200, fn(&t5_free_data)},
+    // stat_d2 readers
+    {800, fn(&t5statd2_getparams)},
+    {801, fn(&t5statd2_getarcdescr)},
+    {802, fn(&t5statd2_getusedrecs)},
+    {803, fn(&t5statd2_getarcrec)},
+    {804, fn(&t5statd2_getcurvals)},
+    {805, fn(&t5statd2_getserial)},
+    {806, fn(&t5statd2_getarc_serial)},
+    // serv readers
+    {500, fn(&t5serv_getparams)},
+    {501, fn(&t5serv_getarcdescr)},
+    {502, fn(&t5serv_getusedrecs)},
+    {503, fn(&t5serv_getarcrec)},
+    // stat readers
+    {601, fn(&t5stat_getarcrec)},
+    {602, fn(&t5stat_getusedrecs)},
+    {603, fn(&t5stat_getsreda)},
+    {604, fn(&t5stat_getcurvals)},
     // @@ordinals: later families add their rows above this line.
 };
 

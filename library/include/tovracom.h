@@ -89,6 +89,29 @@ typedef struct tstat_rec {
     bool valid;
 } tstat_rec;
 
+/* Parameters of a serv meter. */
+typedef struct t5_serv_params_rec {
+    uint8_t format1;          /* format bytes; the rest is filled only when both are 1 */
+    uint8_t format2;
+    float fixed1;             /* first fixed-point number (32.32) */
+    float fixed2;             /* second fixed-point number (32.32) */
+    uint32_t bytes18_21;      /* passed on as stored */
+    double clock_time;        /* fraction of a day; -1.0 when the clock is invalid */
+    uint16_t clock_month;
+    uint16_t clock_day;
+    float n1;                 /* single-precision number as stored */
+    uint32_t bytes30_33;      /* passed on as stored */
+    float p;                  /* f(k) * 0.00424115 * n1 * n1 */
+    float q;                  /* percent * 0.01 * p */
+    uint8_t mode_a;           /* 0, 1, or 2 for any other byte */
+    uint8_t factor_code;      /* k */
+    uint8_t percent;
+    uint8_t byte37;
+    uint8_t mode_b;           /* 0, 1, or 2 for any other byte */
+    uint16_t value39;
+    uint8_t mode_c;           /* 0, 1, 2, or 3 for any other byte */
+} t5_serv_params_rec;
+
 /* @@records: later families add their records above this line. */
 
 #pragma pack(pop)
@@ -160,6 +183,56 @@ T5_API int32_t t5_download_curvals(uint8_t type, uint8_t *handle);
 T5_API bool t5_write_arcdescr(uint8_t handle, const t5_arcdescr descr[3], bool *ok);
 /* Ordinal 200. Releases a data set, waiting for its job to end first. */
 T5_API void t5_free_data(uint8_t handle);
+
+/* ---- stat_d2 readers (archive data set of type 4 unless stated) ----
+ * Each returns false, leaving its outputs untouched, for a handle that names
+ * no data set of the required kind and family or an archive number outside
+ * 1..3; otherwise true, with *ok telling whether the data passed its checks.
+ * Record addresses come from the image; a record outside it is invalid. */
+
+/* Ordinal 800. Device parameters. */
+T5_API bool t5statd2_getparams(uint8_t handle, t5_params_rec *params, bool *ok);
+/* Ordinal 801. Descriptor of archive arcnum (1..3). */
+T5_API bool t5statd2_getarcdescr(uint8_t handle, t5_arcdescr *descr, uint8_t arcnum, bool *ok);
+/* Ordinal 802. Valid records of archive arcnum, ending at the newest. */
+T5_API bool t5statd2_getusedrecs(uint8_t handle, int32_t *count, uint8_t arcnum);
+/* Ordinal 803. Record index (0 = oldest valid) of archive arcnum: copies at
+ * most size bytes into buffer (nothing when size <= 0); *ok tells whether
+ * the whole record sums to 255. */
+T5_API bool t5statd2_getarcrec(uint8_t handle, int32_t index, uint8_t *buffer, int32_t size, uint8_t arcnum,
+                               bool *ok);
+/* Ordinal 804. Current values (current-values data set of any family). */
+T5_API bool t5statd2_getcurvals(uint8_t handle, t5_curvals_rec *values, bool *ok);
+/* Ordinal 805. Serial number of a current-values answer, -1 when absent;
+ * *serial is set to -1 even when the call is refused. */
+T5_API bool t5statd2_getserial(uint8_t handle, int32_t *serial, bool *ok);
+/* Ordinal 806. Serial number kept with the archives, -1 when bad; *serial
+ * is set to -1 even when the call is refused. */
+T5_API bool t5statd2_getarc_serial(uint8_t handle, int32_t *serial, bool *ok);
+
+/* ---- serv readers (archive data set of type 1), as the stat_d2 ones ---- */
+
+/* Ordinal 500. */
+T5_API bool t5serv_getparams(uint8_t handle, t5_serv_params_rec *params, bool *ok);
+/* Ordinal 501. */
+T5_API bool t5serv_getarcdescr(uint8_t handle, t5_arcdescr *descr, uint8_t arcnum, bool *ok);
+/* Ordinal 502. */
+T5_API bool t5serv_getusedrecs(uint8_t handle, int32_t *count, uint8_t arcnum);
+/* Ordinal 503. */
+T5_API bool t5serv_getarcrec(uint8_t handle, int32_t index, uint8_t *buffer, int32_t size, uint8_t arcnum,
+                             bool *ok);
+
+/* ---- stat readers (archive data set of type 0: one ring of 960 records) ---- */
+
+/* Ordinal 601. Record index (0 = oldest valid), decoded; rec->valid tells
+ * whether it sums to 255. */
+T5_API bool t5stat_getarcrec(uint8_t handle, int32_t index, tstat_rec *rec);
+/* Ordinal 602. Valid records ending at the newest. */
+T5_API bool t5stat_getusedrecs(uint8_t handle, int32_t *count);
+/* Ordinal 603. True when the newest run of valid records shows steam. */
+T5_API bool t5stat_getsreda(uint8_t handle, bool *medium);
+/* Ordinal 604. Current values (current-values data set of any family). */
+T5_API bool t5stat_getcurvals(uint8_t handle, t5_curvals_rec *values, bool *ok);
 
 /* @@exports: later families add their exports above this line. */
 

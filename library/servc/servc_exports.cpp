@@ -1,0 +1,75 @@
+// Exports that read serv data sets: parameters, archive descriptors,
+// valid-record counts and records.
+#include "download/datasets.h"
+#include "servc/servc_reader.h"
+#include "stat_d2/archive_ring.h"
+#include "tovracom.h"
+
+using namespace t5;
+
+namespace {
+
+data_set *serv_set(uint8_t handle) { return archive_set(handle, T5_TYPE_SERV); }
+
+bool arc_number_ok(uint8_t arcnum) { return arcnum >= 1 && arcnum <= 3; }
+
+memory_view view_of(const data_set &set) { return memory_view(serv_engine(), set.image); }
+
+template <typename T>
+void put(T *out, const T &value)
+{
+    if (out)
+        *out = value;
+}
+
+}  // namespace
+
+extern "C" {
+
+bool t5serv_getparams(uint8_t handle, t5_serv_params_rec *params, bool *ok)
+{
+    const data_set *set = serv_set(handle);
+    if (!set)
+        return false;
+    t5_serv_params_rec rec = params ? *params : t5_serv_params_rec {};
+    const bool good = serv::read_params(view_of(*set), rec);
+    put(params, rec);
+    put(ok, good);
+    return true;
+}
+
+bool t5serv_getarcdescr(uint8_t handle, t5_arcdescr *descr, uint8_t arcnum, bool *ok)
+{
+    const data_set *set = serv_set(handle);
+    if (!set || !arc_number_ok(arcnum))
+        return false;
+    t5_arcdescr rec = descr ? *descr : t5_arcdescr {};
+    const bool good = serv::read_descr(view_of(*set), arcnum, rec);
+    put(descr, rec);
+    put(ok, good);
+    return true;
+}
+
+bool t5serv_getusedrecs(uint8_t handle, int32_t *count, uint8_t arcnum)
+{
+    data_set *set = serv_set(handle);
+    if (!set || !arc_number_ok(arcnum))
+        return false;
+    const memory_view mem = view_of(*set);
+    put(count, used_records(*set, arcnum - 1, mem, serv::ring_of(mem, arcnum)));
+    return true;
+}
+
+bool t5serv_getarcrec(uint8_t handle, int32_t index, uint8_t *buffer, int32_t size, uint8_t arcnum, bool *ok)
+{
+    data_set *set = serv_set(handle);
+    if (!set || !arc_number_ok(arcnum))
+        return false;
+    const memory_view mem = view_of(*set);
+    const auto ring = serv::ring_of(mem, arcnum);
+    const int32_t u = used_records(*set, arcnum - 1, mem, ring);
+    put(ok, ring ? read_record(mem, *ring, u, index, buffer, size) : false);
+    return true;
+}
+
+}  // extern "C"

@@ -1,0 +1,50 @@
+#include "stat_d2/archive_ring.h"
+
+#include <algorithm>
+
+namespace t5 {
+
+bool slot_valid(const memory_view &mem, const ring_layout &ring, int64_t slot)
+{
+    return mem.group_good(slot_address(ring, slot), ring.reclen);
+}
+
+int32_t count_valid(const memory_view &mem, const ring_layout &ring)
+{
+    int32_t u = 0;
+    for (int32_t k = 1; k <= ring.count; ++k) {
+        int64_t slot = static_cast<int64_t>(ring.write_index) - k;
+        if (slot < 0)
+            slot += ring.count;
+        if (!slot_valid(mem, ring, slot))
+            break;
+        ++u;
+    }
+    return u;
+}
+
+int32_t used_records(data_set &set, int arc, const memory_view &mem, const std::optional<ring_layout> &ring)
+{
+    int32_t &cached = set.used_recs[static_cast<std::size_t>(arc)];
+    if (cached < 0)
+        cached = ring ? count_valid(mem, *ring) : 0;
+    return cached;
+}
+
+bool read_record(const memory_view &mem, const ring_layout &ring, int32_t u, int32_t j, uint8_t *buf, int32_t size)
+{
+    if (ring.count <= 0)
+        return false;
+    // slot j + w - u, brought into 0..N-1
+    int64_t slot = (static_cast<int64_t>(j) + ring.write_index - u) % ring.count;
+    if (slot < 0)
+        slot += ring.count;
+    const uint32_t a = slot_address(ring, slot);
+    if (!mem.present(a, ring.reclen))
+        return false;
+    if (buf && size > 0)
+        mem.copy(a, std::min(ring.reclen, static_cast<uint32_t>(size)), buf);
+    return mem.sum(a, ring.reclen) == 0xFF;
+}
+
+}  // namespace t5
