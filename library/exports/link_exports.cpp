@@ -62,6 +62,22 @@ bool t5_write_arcdescr(uint8_t handle, const t5_arcdescr descr[3], bool *ok)
     return true;
 }
 
+int32_t t5_data_image(uint8_t handle, uint8_t *buf, int32_t size)
+{
+    const data_set *set = data_set_at(handle);
+    if (!set || set->is_free())
+        return -1;
+    if (buf && size > 0 && !set->image.empty())
+        std::memcpy(buf, set->image.data(), std::min<std::size_t>(set->image.size(), static_cast<std::size_t>(size)));
+    return static_cast<int32_t>(set->image.size());
+}
+
+uint8_t t5_data_type(uint8_t handle)
+{
+    const data_set *set = data_set_at(handle);
+    return set && !set->is_free() ? set->type_code : 255;
+}
+
 void t5_free_data(uint8_t handle)
 {
     data_set *set = data_set_at(handle);

@@ -151,6 +151,14 @@ T5_API void t5_set_port_device(uint8_t port, const char *path);
  * buf; returns the full length, 0 when the last opening succeeded. */
 T5_API int32_t t5_port_error(char *buf, int32_t size);
 
+/* Linux: copies the bytes a data set holds (memory image or current-values
+ * answer) into buf, at most size bytes; returns the number of bytes the set
+ * holds, or -1 for a handle above 100 or a free data set. Only while no job
+ * runs. */
+T5_API int32_t t5_data_image(uint8_t handle, uint8_t *buf, int32_t size);
+/* Linux: device type code of a data set, 255 for a free one or a bad handle. */
+T5_API uint8_t t5_data_type(uint8_t handle);
+
 /* ---- jobs and status ---- */
 
 /* Ordinal 50. True while no job runs. */
@@ -183,6 +191,53 @@ T5_API int32_t t5_download_curvals(uint8_t type, uint8_t *handle);
 T5_API bool t5_write_arcdescr(uint8_t handle, const t5_arcdescr descr[3], bool *ok);
 /* Ordinal 200. Releases a data set, waiting for its job to end first. */
 T5_API void t5_free_data(uint8_t handle);
+
+/* ---- language and messages ---- */
+
+/* Ordinal 2. Language of the library's own messages: 0 Russian (default),
+ * 1 English; other values are ignored. */
+T5_API void t5_change_language(uint8_t language);
+
+/* Message kinds passed to the message handler. */
+enum {
+    T5_MSG_ERROR = 0,   /* an error: OK button only */
+    T5_MSG_CONFIRM = 1  /* a warning question: OK and Cancel */
+};
+/* Shows one of the library's messages (text and caption in UTF-8) and
+ * returns 1 for OK, 0 for Cancel. */
+typedef int32_t (*t5_message_handler)(const char *text, const char *caption, int32_t kind);
+/* Linux: installs the host's message handler (NULL removes it). Without a
+ * handler a message is written to standard error and answered Cancel, so a
+ * file is never overwritten without consent. */
+T5_API void t5_set_message_handler(t5_message_handler handler);
+
+/* ---- archive files (".st5" stat_d2, ".sc5" serv, ".tv5" stat) ---- */
+
+/* A name without any "." gets the family's extension. The loaded or saved
+ * name receives the name as given, cut to max_name bytes, when *ok is true.
+ * Every refusal and failure is shown through the message handler. */
+
+/* Ordinal 102. Loads an archive file into a new data set (type 0, 1 or 4).
+ * Returns a start code; when it is T5_START_OK, *handle names the data set
+ * (also after a failed load, with no image) and *ok tells the outcome. */
+T5_API int32_t t5_load_arc(const t5_shortstring *name, t5_shortstring *loaded, int32_t max_name, bool *ok,
+                           uint8_t type, uint8_t *handle);
+/* Ordinal 107. As t5_load_arc, and returns the comment (cut to max_comment
+ * bytes) and the two date-time stamps of an extended file; a plain file gives
+ * the comment "Товра-5" ("Tovra-5") and stamps 0.0. */
+T5_API int32_t t5_load_arc_adv(const t5_shortstring *name, t5_shortstring *comment, int32_t max_comment,
+                               double *stamp1, double *stamp2, t5_shortstring *loaded, int32_t max_name,
+                               bool *ok, uint8_t type, uint8_t *handle);
+/* Ordinal 103. Saves the memory image of an archive data set. Returns false
+ * (nothing done) for a handle that names no archive data set; otherwise true
+ * with the outcome in *ok. The old file is replaced only when the new one
+ * was written completely. */
+T5_API bool t5_save_arc(uint8_t handle, const t5_shortstring *name, t5_shortstring *saved, int32_t max_name,
+                        bool *ok);
+/* Ordinal 106. As t5_save_arc, adding a comment (its first 63 characters;
+ * characters outside the Cyrillic code page become "?") and two stamps. */
+T5_API bool t5_save_arc_adv(uint8_t handle, const t5_shortstring *name, const t5_shortstring *comment,
+                            double stamp1, double stamp2, t5_shortstring *saved, int32_t max_name, bool *ok);
 
 /* ---- stat_d2 readers (archive data set of type 4 unless stated) ----
  * Each returns false, leaving its outputs untouched, for a handle that names

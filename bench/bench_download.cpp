@@ -1,0 +1,87 @@
+// Download timing over a pseudo-terminal against tovra-sim.
+//  1. host overhead: a whole 36,864-byte stat_d2 download without pacing;
+//  2. line efficiency: the same download with the simulator pacing every
+//     byte to 57600 bit/s, against the ideal line time of the exchange.
+// Usage: bench_download [runs]
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include "support/sim_process.h"
+#include "tovracom.h"
+
+namespace {
+
+double download_seconds(const std::vector<std::string> &sim_args, uint16_t divisor, bool &ok)
+{
+    testsupport::sim_process sim(sim_args);
+    t5_set_port_device(0, sim.device().c_str());
+    t5_set_port(0, divisor);
+    uint8_t h = 200;
+    const auto t0 = std::chrono::steady_clock::now();
+    if (t5_download_arc(T5_TYPE_STATD2, &h) != T5_START_OK) {
+        ok = false;
+        return 0;
+    }
+    while (!t5_comwork_finished())
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    ok = t5_comwork_ok();
+    t5_free_data(h);
+    return s;
+}
+
+struct figures {
+    double min, median, max;
+};
+
+figures summarize(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return {v.front(), v[v.size() / 2], v.back()};
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 5;
+
+    std::vector<double> fast;
+    for (int i = 0; i < runs; ++i) {
+        bool ok = false;
+        fast.push_back(download_seconds({"--family", "statd2", "--seed", "5"}, 2, ok));
+        if (!ok) {
+            std::fprintf(stderr, "unpaced download failed (state %u)\n", t5_svaz_state());
+            return 1;
+        }
+    }
+    const figures f = summarize(fast);
+    std::printf("host overhead: full 36864-byte download, no pacing, %d runs: min %.3f s, median %.3f s, max %.3f s "
+                "(goal < 0.5 s)\n",
+                runs, f.min, f.median, f.max);
+
+    // Ideal line time: connect request, its answer and the speed command at
+    // 2400 bit/s; then the transfer start and 1024 blocks of 36 bytes, each
+    // with its one-byte echo, at 57600 bit/s. Ten bits per byte.
+    const double ideal = 3 * 10.0 / 2400 + (1 + 1024 * 37) * 10.0 / 57600;
+    std::vector<double> ratios;
+    const int paced_runs = std::max(1, runs / 2);
+    for (int i = 0; i < paced_runs; ++i) {
+        bool ok = false;
+        const double s = download_seconds({"--family", "statd2", "--seed", "5", "--pace"}, 2, ok);
+        if (!ok) {
+            std::fprintf(stderr, "paced download failed (state %u)\n", t5_svaz_state());
+            return 1;
+        }
+        ratios.push_back(s / ideal);
+    }
+    const figures r = summarize(ratios);
+    std::printf("line efficiency at 57600 bit/s, %d runs: ideal %.3f s, measured/ideal min %.4f, median %.4f, max %.4f "
+                "(goal <= 1.03)\n",
+                paced_runs, ideal, r.min, r.median, r.max);
+    return 0;
+}

@@ -1,0 +1,190 @@
+// Erase jobs, the descriptor write and the type query against tovra-sim.
+#include <sstream>
+
+#include "com/protocol.h"
+#include "download/datasets.h"
+#include "link_fixture.h"
+
+namespace {
+
+using devtest::LinkTest;
+using devtest::wait_job;
+
+struct erase_case {
+    const char *name;
+    const char *family;
+    uint8_t type;
+    std::vector<std::string> faults;
+    bool ok;
+    uint8_t state;
+    const char *logged;  // what the meter must have seen, "" for nothing in particular
+};
+
+class Erase : public LinkTest, public ::testing::WithParamInterface<erase_case> {};
+
+TEST_P(Erase, EndsInItsState)
+{
+    const erase_case &c = GetParam();
+    std::vector<std::string> args = {"--family", c.family};
+    args.insert(args.end(), c.faults.begin(), c.faults.end());
+    auto &sim = start_sim(args);
+    uint8_t h = 200;
+    ASSERT_EQ(t5_erase_arc(c.type, &h), T5_START_OK);
+    ASSERT_TRUE(wait_job());
+    EXPECT_EQ(t5_comwork_ok(), c.ok);
+    EXPECT_EQ(t5_svaz_state(), c.state);
+    if (c.ok)
+        EXPECT_EQ(t5_processed(), 100);
+    EXPECT_TRUE(t5::data_set_at(h)->image.empty()) << "an erase allocates nothing";
+    EXPECT_NE(sim.log().find(c.logged), std::string::npos) << sim.log();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Families, Erase,
+    ::testing::Values(
+        erase_case {"statd2", "statd2", 4, {}, true, 10, "erase-go 64"},
+        erase_case {"statd2_stalls", "statd2", 4, {"--fault", "erase-stall:3"}, false, 12, "erase-go 64"},
+        erase_case {"statd2_wrong", "statd2", 4, {"--fault", "wrong-answer"}, false, 3, "erase-request 46"},
+        erase_case {"statd2_silent", "statd2", 4, {"--fault", "no-answer"}, false, 2, ""},
+        erase_case {"serv", "serv", 1, {}, true, 10, "erase-go 56"},
+        erase_case {"serv_no_memory", "serv", 1, {"--fault", "connect41"}, false, 4, "connect"},
+        erase_case {"serv_wrong_echo", "serv", 1, {"--fault", "serv-erase-wrong"}, false, 3, "erase-request 65"},
+        erase_case {"stat", "stat", 0, {}, true, 10, "erase-go 64"},
+        erase_case {"stat_stalls", "stat", 0, {"--fault", "erase-stall:2"}, false, 12, "erase-go 64"}),
+    [](const auto &tp) { return std::string(tp.param.name); });
+
+TEST_F(LinkTest, BreakDuringEraseStopsAtTheNextProgressByteWithoutWaiting)
+{
+    start_sim({"--family", "statd2", "--erase-ms", "4000"});
+    uint8_t h = 200;
+    ASSERT_EQ(t5_erase_arc(T5_TYPE_STATD2, &h), T5_START_OK);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (t5_svaz_state() != 13 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_EQ(t5_svaz_state(), 13);
+    t5_break_obmen();
+    const auto t0 = std::chrono::steady_clock::now();
+    ASSERT_TRUE(wait_job());
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(2500));
+    EXPECT_FALSE(t5_comwork_ok());
+    EXPECT_EQ(t5_svaz_state(), 0);
+}
+
+std::string hex(const std::vector<uint8_t> &bytes)
+{
+    std::ostringstream s;
+    for (uint8_t b : bytes) {
+        static const char digits[] = "0123456789abcdef";
+        s << digits[b >> 4] << digits[b & 15];
+    }
+    return s.str();
+}
+
+TEST_F(LinkTest, DescriptorWriteAfterEraseSendsTheBlock)
+{
+    auto &sim = start_sim({"--family", "statd2"});
+    uint8_t h = 200;
+    ASSERT_EQ(t5_erase_arc(T5_TYPE_STATD2, &h), T5_START_OK);
+    ASSERT_TRUE(wait_job());
+    ASSERT_TRUE(t5_comwork_ok());
+
+    t5_arcdescr d[3] = {};
+    d[0] = {3600, 1000, 16, 0, 0x0F, 0x01, 0, 0, 256};
+    d[1] = {86400, 500, 24, 0, 0x3F, 0x01, 0, 0, 16256};
+    d[2] = {60, 340, 8, 0, 0x05, 0x00, 0, 0, 28288};
+    bool ok = false;
+    const std::time_t before = std::time(nullptr);
+    ASSERT_TRUE(t5_write_arcdescr(h, d, &ok));
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(t5_svaz_state(), 10);
+    EXPECT_TRUE(t5_comwork_finished()) << "the descriptor write does not touch the job guard";
+
+    std::tm now {};
+    localtime_r(&before, &now);
+    const std::string expected = hex(t5::descriptor_block(d, now)).substr(0, 59 * 2);
+    const std::string log = sim.log();
+    const auto at = log.find("descr ");
+    ASSERT_NE(at, std::string::npos) << log;
+    EXPECT_EQ(log.substr(at + 6, 59 * 2), expected) << "archive entries";
+    EXPECT_EQ(log.substr(at + 6 + 61 * 2, 2), hex({t5::descriptor_block(d, now)[61]})) << "hours";
+}
+
+TEST_F(LinkTest, DescriptorWriteFailures)
+{
+    t5_arcdescr d[3] = {};
+    {
+        auto &sim = start_sim({"--family", "statd2", "--fault", "descr-wrong:17"});
+        uint8_t h = 200;
+        ASSERT_EQ(t5_erase_arc(T5_TYPE_STATD2, &h), T5_START_OK);
+        ASSERT_TRUE(wait_job());
+        bool ok = true;
+        ASSERT_TRUE(t5_write_arcdescr(h, d, &ok));
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(t5_svaz_state(), 3);
+        (void)sim;
+        t5_free_data(h);
+    }
+    {
+        // the handle of an archive download is refused before any exchange
+        auto &sim = start_sim({"--family", "statd2"});
+        uint8_t h = 200;
+        ASSERT_EQ(t5_download_arc(T5_TYPE_STATD2, &h), T5_START_OK);
+        ASSERT_TRUE(wait_job());
+        bool ok = true;
+        EXPECT_FALSE(t5_write_arcdescr(h, d, &ok));
+        EXPECT_TRUE(ok) << "untouched";
+        EXPECT_EQ(sim.log().find("descr"), std::string::npos);
+    }
+}
+
+TEST_F(LinkTest, TypeQueryNamesTheFamily)
+{
+    struct { std::vector<std::string> args; bool ok; uint8_t code; } cases[] = {
+        {{"--family", "statd2"}, true, 4},
+        {{"--family", "serv"}, true, 1},
+        {{"--family", "stat"}, true, 0},
+        {{"--family", "statd2", "--fault", "connect41"}, true, 4},  // no memory is still a meter
+        {{"--family", "statd2", "--fault", "no-answer"}, false, 0},
+        {{"--family", "statd2", "--fault", "wrong-answer"}, false, 0},
+    };
+    for (auto &c : cases) {
+        auto &sim = start_sim(c.args);
+        bool ok = !c.ok;
+        const uint8_t code = t5_get_type(&ok);
+        EXPECT_EQ(ok, c.ok) << c.args.back();
+        if (c.ok) {
+            EXPECT_EQ(code, c.code) << c.args.back();
+            EXPECT_NE(sim.log().find("type"), std::string::npos) << "acknowledged: " << sim.log();
+        }
+        EXPECT_EQ(t5_svaz_state(), 1);
+    }
+}
+
+TEST_F(LinkTest, NetworkModeAddressesOneMeter)
+{
+    auto &sim = start_sim({"--family", "statd2", "--address", "31"});
+    t5_set_network_adr(31);
+    t5_activate_tovra_network();
+    bool ok = false;
+    EXPECT_EQ(t5_get_type(&ok), 4);
+    EXPECT_TRUE(ok);
+    EXPECT_NE(sim.log().find("address 32"), std::string::npos) << sim.log();
+
+    uint8_t h = 200;
+    ASSERT_EQ(t5_download_curvals(T5_TYPE_STATD2, &h), T5_START_OK);
+    ASSERT_TRUE(wait_job());
+    EXPECT_TRUE(t5_comwork_ok());
+
+    t5_set_network_adr(30);  // another meter's address: nobody answers
+    ASSERT_EQ(t5_download_arc(T5_TYPE_STATD2, &h), T5_START_OK);
+    ASSERT_TRUE(wait_job());
+    EXPECT_FALSE(t5_comwork_ok());
+    EXPECT_EQ(t5_svaz_state(), 2);
+
+    t5_deactivate_tovra_network();
+    ASSERT_EQ(t5_download_curvals(T5_TYPE_STATD2, &h), T5_START_OK);
+    ASSERT_TRUE(wait_job());
+    EXPECT_TRUE(t5_comwork_ok()) << "without the handshake the meter answers at once";
+}
+
+}  // namespace
