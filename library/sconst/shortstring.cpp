@@ -1,0 +1,27 @@
+#include "sconst/shortstring.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "sconst/cp1251.h"
+
+namespace t5 {
+
+std::string from_shortstring(const t5_shortstring *s)
+{
+    if (!s)
+        return {};
+    return std::string(s->text, s->len);
+}
+
+void to_shortstring(t5_shortstring *out, std::string_view text, int32_t max_length)
+{
+    if (!out)
+        return;
+    const std::size_t room = static_cast<std::size_t>(std::clamp<int32_t>(max_length, 0, sizeof out->text));
+    const std::string_view cut = utf8_cut(text, room);
+    std::memcpy(out->text, cut.data(), cut.size());
+    out->len = static_cast<uint8_t>(cut.size());
+}
+
+}  // namespace t5
