@@ -37,6 +37,12 @@ const ordinal_entry g_ordinals[] = {
     {104, fn(&t5_write_arcdescr)},
     {105, fn(&t5_download_curvals)},
     {200, fn(&t5_free_data)},
+    // language and archive files
+    {2, fn(&t5_change_language)},
+    {102, fn(&t5_load_arc)},
+    {103, fn(&t5_save_arc)},
+    {106, fn(&t5_save_arc_adv)},
+    {107, fn(&t5_load_arc_adv)},
     // stat_d2 readers
     {800, fn(&t5statd2_getparams)},
     {801, fn(&t5statd2_getarcdescr)},
