@@ -1,0 +1,35 @@
+// Pool lookup and the per-program language state.
+#include "lang/strings.h"
+
+namespace t5::lang {
+
+std::string pool_text(std::span<const pool_entry> pool, int32_t id, uint8_t language)
+{
+    for (const pool_entry &e : pool) {
+        if (e.id == id) {
+            const char *s = language == russian ? e.russian : e.english;
+            return s ? std::string(s) : std::string();
+        }
+    }
+    return {};
+}
+
+void localization::set_language(uint8_t index)
+{
+    language_ = index == russian ? russian : english;
+    updaters_.update_all();
+}
+
+localization &lorvex_localization()
+{
+    static localization instance(lorvex_pool());
+    return instance;
+}
+
+localization &install_localization()
+{
+    static localization instance(install_pool());
+    return instance;
+}
+
+}  // namespace t5::lang
