@@ -20,7 +20,8 @@ void to_shortstring(t5_shortstring *out, std::string_view text, int32_t max_leng
         return;
     const std::size_t room = static_cast<std::size_t>(std::clamp<int32_t>(max_length, 0, sizeof out->text));
     const std::string_view cut = utf8_cut(text, room);
-    std::memcpy(out->text, cut.data(), cut.size());
+    if (!cut.empty())
+        std::memcpy(out->text, cut.data(), cut.size());
     out->len = static_cast<uint8_t>(cut.size());
 }
 
