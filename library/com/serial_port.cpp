@@ -141,11 +141,13 @@ int32_t timeout_ms(float seconds)
     return static_cast<int32_t>(std::nearbyint(ms));  // default rounding mode: halves to even
 }
 
-void serial_port::open(int32_t bit_rate)
+void serial_port::open(int32_t bit_rate) { open(bit_rate, current_port_settings().response_timeout); }
+
+void serial_port::open(int32_t bit_rate, float timeout_seconds)
 {
     close();
     const port_settings s = current_port_settings();
-    interval_ms_ = std::max<int32_t>(timeout_ms(s.response_timeout), 0);
+    interval_ms_ = std::max<int32_t>(timeout_ms(timeout_seconds), 0);
     write_ms_ = interval_ms_;
 
     const std::string path = port_device_path(s.port_index);

@@ -41,6 +41,9 @@ public:
 
     // Opens the port named by the settings at the given bit rate.
     void open(int32_t bit_rate);
+    // The same with another timeout in place of the response timeout (the
+    // commutator exchanges use their own).
+    void open(int32_t bit_rate, float timeout_seconds);
     void close();
     bool is_open() const { return fd_ >= 0; }
 

@@ -57,3 +57,16 @@ static_assert(offsetof(t5_serv_params_rec, mode_b) == 48);
 static_assert(offsetof(t5_serv_params_rec, value39) == 50);
 static_assert(offsetof(t5_serv_params_rec, mode_c) == 52);
 static_assert(sizeof(t5_serv_params_rec) == 56);
+
+static_assert(offsetof(tprib_rec, path) == 256);
+static_assert(sizeof(tprib_rec) == 512);
+static_assert(offsetof(tprib485_rec, address) == 256);
+static_assert(sizeof(tprib485_rec) == 260);
+static_assert(offsetof(tsyom_direntry, arc_kind) == 1);
+static_assert(offsetof(tsyom_direntry, type_name) == 2);
+static_assert(offsetof(tsyom_direntry, first_number) == 260);
+static_assert(offsetof(tsyom_direntry, device_number) == 264);
+static_assert(offsetof(tsyom_direntry, time_of_day) == 268);
+static_assert(offsetof(tsyom_direntry, month) == 276);
+static_assert(offsetof(tsyom_direntry, day) == 278);
+static_assert(sizeof(tsyom_direntry) == 280);

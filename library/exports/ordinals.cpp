@@ -61,6 +61,19 @@ const ordinal_entry g_ordinals[] = {
     {602, fn(&t5stat_getusedrecs)},
     {603, fn(&t5stat_getsreda)},
     {604, fn(&t5stat_getcurvals)},
+    // commutator network, RS-485 list, portable storage
+    {1000, fn(&t5commut_scan)},
+    {1001, fn(&t5commut_scantimeout)},
+    {1002, fn(&t5commut_savelist)},
+    {1003, fn(&t5commut_loadlist)},
+    {1004, fn(&t5commut_setcommutation)},
+    {1005, fn(&t5commut_commutate)},
+    {1006, fn(&t5commut_scanres)},
+    {60, fn(&t5net485_savelist)},
+    {61, fn(&t5net485_loadlist)},
+    {1100, fn(&t5_syom_gethead)},
+    {1101, fn(&t5_syom_getdirentry)},
+    {1102, fn(&t5_syom_format)},
     // @@ordinals: later families add their rows above this line.
 };
 

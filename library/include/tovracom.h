@@ -112,6 +112,32 @@ typedef struct t5_serv_params_rec {
     uint8_t mode_c;           /* 0, 1, 2, or 3 for any other byte */
 } t5_serv_params_rec;
 
+/* One meter of a device list: a name and its device path (the channels to
+ * switch from the PC outwards, like 3\5\0). An empty path ends a list. */
+typedef struct tprib_rec {
+    t5_shortstring name;
+    t5_shortstring path;
+} tprib_rec;
+
+/* One meter of the RS-485 list: its name, whose first characters carry its
+ * network address ("07 Boiler room", "7:Pump"), and that address (-1: none). */
+typedef struct tprib485_rec {
+    t5_shortstring name;
+    int32_t address;
+} tprib485_rec;
+
+/* Directory entry of one file on the portable archive storage device. */
+typedef struct tsyom_direntry {
+    uint8_t file_index;      /* 0 for the first file */
+    uint8_t arc_kind;        /* block marker of the family: 0x18 stat, 0x37 stat_d2 */
+    t5_shortstring type_name; /* the kind in words, in the library's language */
+    int32_t first_number;    /* passed on as stored */
+    int32_t device_number;   /* the meter's number */
+    double time_of_day;      /* fraction of a day; -1.0 when the stored time is invalid */
+    uint16_t month;
+    uint16_t day;
+} tsyom_direntry;
+
 /* @@records: later families add their records above this line. */
 
 #pragma pack(pop)
@@ -288,6 +314,58 @@ T5_API bool t5stat_getusedrecs(uint8_t handle, int32_t *count);
 T5_API bool t5stat_getsreda(uint8_t handle, bool *medium);
 /* Ordinal 604. Current values (current-values data set of any family). */
 T5_API bool t5stat_getcurvals(uint8_t handle, t5_curvals_rec *values, bool *ok);
+
+/* ---- commutator network (the scan and the switching run at 2400 bit/s) ---- */
+
+/* Ordinal 1000. Starts scanning the commutator tree on port index 0 or 1 and
+ * returns at once; poll t5_comwork_finished, stop with t5_break_obmen, then
+ * read the finds with t5commut_scanres. Selects 2400 bit/s for later
+ * exchanges. Ignored while a job runs. */
+T5_API void t5commut_scan(uint8_t port);
+/* Ordinal 1001. Scan timeout in seconds, 0.1 to 0.9 (0.4 at load); other
+ * values are ignored. Hops of t5commut_commutate use half of it. */
+T5_API void t5commut_scantimeout(float seconds);
+/* Ordinal 1002. Saves list[0..last] up to the first entry without a path as
+ * the commutator device list of tovracom.ini; lines of other keys stay. */
+T5_API void t5commut_savelist(const tprib_rec *list, int32_t last);
+/* Ordinal 1003. Loads the device list into list[0..last]; missing entries
+ * come back empty. */
+T5_API void t5commut_loadlist(tprib_rec *list, int32_t last);
+/* Ordinal 1004. The device path t5commut_commutate switches along. */
+T5_API void t5commut_setcommutation(const t5_shortstring *path);
+/* Ordinal 1005. Switches the line along the device path, commutator by
+ * commutator. A malformed path is shown through the message handler and
+ * gives false, as does a commutator that does not answer (silently) and a
+ * call while a job runs. An empty path succeeds at once. */
+T5_API bool t5commut_commutate(void);
+/* Ordinal 1006. The paths the last scan found, in list[i].name and
+ * list[i].path for i up to last and at most 200; list[0..last] is emptied
+ * first. */
+T5_API void t5commut_scanres(tprib_rec *list, int32_t last);
+
+/* Linux: tovracom.ini is ${XDG_CONFIG_HOME:-$HOME/.config}/tovra/tovracom.ini,
+ * or the file $TOVRACOM_INI names, made empty at load when missing; when
+ * neither can be made, tovracom.ini in the folder current at load. */
+
+/* ---- RS-485 device list ---- */
+
+/* Ordinal 60. Saves the names of the entries 0..last that have an address
+ * (0 or more) to tovracom.ini; lines of other keys stay. */
+T5_API void t5net485_savelist(const tprib485_rec *list, int32_t last);
+/* Ordinal 61. Loads list[0..last]; each address follows from its name. */
+T5_API void t5net485_loadlist(tprib485_rec *list, int32_t last);
+
+/* ---- portable archive storage device (synchronous; not while a job runs) ---- */
+
+/* Ordinal 1100. Reads the storage's header: number of files and free memory
+ * in bytes (both 0 on failure). The exchange state and t5_comwork_ok tell
+ * the outcome as after a job. */
+T5_API void t5_syom_gethead(uint8_t *files, int32_t *free_bytes, bool *ok);
+/* Ordinal 1101. Reads the directory entry of file index; on failure the
+ * entry is left as it was. */
+T5_API void t5_syom_getdirentry(uint8_t index, tsyom_direntry *entry, bool *ok);
+/* Ordinal 1102. Clears the whole storage. */
+T5_API void t5_syom_format(bool *ok);
 
 /* @@exports: later families add their exports above this line. */
 

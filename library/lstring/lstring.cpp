@@ -1,0 +1,224 @@
+#include "lstring/lstring.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace t5 {
+namespace {
+
+namespace fs = std::filesystem;
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool same_key(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (lower(a[i]) != lower(b[i]))
+            return false;
+    return true;
+}
+
+// The key of a line, or false when the line has no "=".
+bool key_of(const std::string &line, std::string_view &key)
+{
+    const std::size_t eq = line.find('=');
+    if (eq == std::string::npos)
+        return false;
+    key = std::string_view(line).substr(0, eq);
+    return true;
+}
+
+std::string one_line(std::string_view s)
+{
+    std::string r(s);
+    for (char &c : r)
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    return r;
+}
+
+bool write_all(int fd, const std::string &data)
+{
+    std::size_t done = 0;
+    while (done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// Writes data over the file in place (used when its folder takes no new
+// files, so no temporary file can be made beside it).
+bool write_in_place(const std::string &path, const std::string &data)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const bool ok = write_all(fd, data) && ::fsync(fd) == 0;
+    return ::close(fd) == 0 && ok;
+}
+
+}  // namespace
+
+tlstring::tlstring(std::string file_name) : file_name_(std::move(file_name)) { load(); }
+
+bool tlstring::load()
+{
+    lines_.clear();
+    std::ifstream in(file_name_, std::ios::binary);
+    if (!in)
+        return false;
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        return false;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find_first_of("\r\n", start);
+        if (end == std::string::npos) {
+            lines_.emplace_back(text, start);
+            break;
+        }
+        lines_.emplace_back(text, start, end - start);
+        start = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
+    }
+    return true;
+}
+
+bool tlstring::save() const
+{
+    std::string data;
+    for (const std::string &line : lines_) {
+        data += line;
+        data += "\r\n";
+    }
+    // Write beside the file and rename over it, so a failed write (disk
+    // full) never leaves a cut list behind. A symbolic link is followed, so
+    // the link stays a link.
+    std::error_code ec;
+    fs::path target = file_name_;
+    if (fs::is_symlink(fs::symlink_status(target, ec))) {
+        const fs::path resolved = fs::canonical(target, ec);
+        if (ec)
+            return write_in_place(file_name_, data);
+        target = resolved;
+    }
+    fs::path folder = target.parent_path();
+    if (folder.empty())
+        folder = ".";
+    std::string tmp = (folder / (target.filename().string() + ".XXXXXX")).string();
+    const int fd = ::mkstemp(tmp.data());
+    if (fd < 0)
+        return write_in_place(target.string(), data);
+    struct stat st {};
+    if (::stat(target.c_str(), &st) == 0)
+        ::fchmod(fd, st.st_mode & 07777);
+    else
+        ::fchmod(fd, 0644);
+    bool ok = write_all(fd, data) && ::fsync(fd) == 0;
+    ok = ::close(fd) == 0 && ok;
+    if (ok && ::access(target.c_str(), F_OK) == 0 && ::access(target.c_str(), W_OK) != 0)
+        ok = false;  // a file the user may not write is not replaced behind his back
+    if (ok && ::rename(tmp.c_str(), target.c_str()) == 0)
+        return true;
+    ::unlink(tmp.c_str());
+    return false;
+}
+
+int tlstring::find(std::string_view key) const
+{
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        std::string_view k;
+        if (key_of(lines_[i], k) && same_key(k, key))
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+void tlstring::remove(int index)
+{
+    if (index >= 0 && static_cast<std::size_t>(index) < lines_.size())
+        lines_.erase(lines_.begin() + index);
+}
+
+int tlstring::remove_all(std::string_view key)
+{
+    int n = 0;
+    for (int i = find(key); i >= 0; i = find(key)) {
+        remove(i);
+        ++n;
+    }
+    return n;
+}
+
+int tlstring::remove_numbered(std::string_view prefix, std::string_view suffix, int64_t last)
+{
+    const std::size_t before = lines_.size();
+    std::erase_if(lines_, [&](const std::string &line) {
+        std::string_view k;
+        if (!key_of(line, k) || k.size() <= prefix.size() + suffix.size())
+            return false;
+        if (!same_key(k.substr(0, prefix.size()), prefix) || !same_key(k.substr(k.size() - suffix.size()), suffix))
+            return false;
+        const std::string_view digits = k.substr(prefix.size(), k.size() - prefix.size() - suffix.size());
+        if (digits.size() > 1 && digits.front() == '0')
+            return false;
+        int64_t n = 0;
+        for (char c : digits) {
+            if (c < '0' || c > '9')
+                return false;
+            n = n * 10 + (c - '0');
+            if (n > last)
+                return false;
+        }
+        return true;
+    });
+    return static_cast<int>(before - lines_.size());
+}
+
+std::unordered_map<std::string, std::string> tlstring::first_values() const
+{
+    std::unordered_map<std::string, std::string> values;
+    for (const std::string &line : lines_) {
+        std::string_view k;
+        if (!key_of(line, k))
+            continue;
+        std::string key(k);
+        for (char &c : key)
+            c = lower(c);
+        values.try_emplace(std::move(key), line.substr(k.size() + 1));
+    }
+    return values;
+}
+
+bool tlstring::value(std::string_view key, std::string &out) const
+{
+    out.clear();
+    const int i = find(key);
+    if (i < 0)
+        return false;
+    const std::string &line = lines_[static_cast<std::size_t>(i)];
+    out = line.substr(line.find('=') + 1);
+    return !out.empty();
+}
+
+void tlstring::add(std::string_view key, std::string_view value)
+{
+    lines_.push_back(one_line(key) + "=" + one_line(value));
+}
+
+}  // namespace t5
