@@ -38,10 +38,12 @@ TEST(StringPool, IdsAreUniqueAndTextsAreWellFormed)
             for (const char *t : {e.russian, e.english}) {
                 std::string s(t);
                 for (std::size_t i = 0; i < s.size(); ++i) {
-                    if (s[i] == '\n')
+                    if (s[i] == '\n') {
                         EXPECT_TRUE(i > 0 && s[i - 1] == '\r') << p.name << " " << e.id;
-                    if (s[i] == '\r')
+                    }
+                    if (s[i] == '\r') {
                         EXPECT_TRUE(i + 1 < s.size() && s[i + 1] == '\n') << p.name << " " << e.id;
+                    }
                 }
             }
         }

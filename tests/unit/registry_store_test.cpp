@@ -244,9 +244,11 @@ TEST_F(RegistryStore, WritesReplaceTheFileWholeAndLeaveNoTemporaryFiles)
     old_content << early_reader.rdbuf();
     EXPECT_EQ(old_content.str(), "speed=9600\n");
     EXPECT_EQ(read(f), "speed=9600\nn1=17\nn2=18\nn3=19\n");
-    for (const auto &e : fs::recursive_directory_iterator(dir_ / "reg"))
-        if (e.is_regular_file())
+    for (const auto &e : fs::recursive_directory_iterator(dir_ / "reg")) {
+        if (e.is_regular_file()) {
             EXPECT_EQ(e.path().extension(), ".reg") << e.path();
+        }
+    }
 }
 
 TEST_F(RegistryStore, WriteToADeletedKeyFailsAndDeleteTakesSubkeys)
