@@ -132,6 +132,7 @@ protected:
         comment.len = 99;
         load_result r {};
         r.handle = 222;
+        r.ok = !adv;  // whatever it held, the call must set it
         r.stamp1 = r.stamp2 = -7.0;
         r.code = adv ? t5_load_arc_adv(&n, &comment, max_comment, &r.stamp1, &r.stamp2, &loaded, 255, &r.ok, type,
                                        &r.handle)
@@ -323,6 +324,19 @@ TEST_F(ArchiveFiles, FilesThatAreNotArchivesOfTheFamilyAreRefusedWithTheirMessag
     ASSERT_EQ(g_seen.size(), 1u);
     EXPECT_EQ(g_seen[0].text, "This file is not\r\nfile  of archive of stationar TOVRA-5.");
     EXPECT_EQ(g_seen[0].caption, "Error of read");
+}
+
+TEST(ArchiveFileExports, OrdinalsNameTheirFunctions)
+{
+    struct { uint16_t ordinal; const void *function; } cases[] = {
+        {2, reinterpret_cast<const void *>(&t5_change_language)},
+        {102, reinterpret_cast<const void *>(&t5_load_arc)},
+        {103, reinterpret_cast<const void *>(&t5_save_arc)},
+        {106, reinterpret_cast<const void *>(&t5_save_arc_adv)},
+        {107, reinterpret_cast<const void *>(&t5_load_arc_adv)},
+    };
+    for (auto c : cases)
+        EXPECT_EQ(t5_export_by_ordinal(c.ordinal), c.function) << c.ordinal;
 }
 
 TEST_F(ArchiveFiles, LoadStartCodes)
