@@ -175,7 +175,7 @@ TEST(Ordinals, EveryLinkExportAnswersItsNumber)
     };
     for (auto c : cases)
         EXPECT_EQ(t5_export_by_ordinal(c.ordinal), c.fn) << c.ordinal;
-    for (uint16_t none : {0, 3, 49, 60, 99, 199, 201, 65535})
+    for (uint16_t none : {0, 3, 49, 99, 199, 201, 999, 65535})
         EXPECT_EQ(t5_export_by_ordinal(none), nullptr) << none;
 }
 

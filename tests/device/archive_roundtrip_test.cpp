@@ -1,0 +1,140 @@
+// A meter's memory survives download, save and load byte for byte, for
+// every family; and the command-line tool does the same from outside.
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "support/sim_process.h"
+#include "tovracom.h"
+
+namespace {
+
+t5_shortstring ss(const std::string &s)
+{
+    t5_shortstring out {};
+    out.len = static_cast<uint8_t>(std::min<size_t>(s.size(), 255));
+    std::memcpy(out.text, s.data(), out.len);
+    return out;
+}
+
+std::vector<uint8_t> image(uint8_t h)
+{
+    std::vector<uint8_t> bytes(static_cast<size_t>(std::max(t5_data_image(h, nullptr, 0), 0)));
+    t5_data_image(h, bytes.data(), static_cast<int32_t>(bytes.size()));
+    return bytes;
+}
+
+std::vector<uint8_t> file_bytes(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+int32_t answer_ok(const char *, const char *, int32_t) { return 1; }
+
+struct family_case {
+    const char *family;
+    uint8_t type;
+    const char *ext;
+    size_t block_length;
+};
+
+class RoundTrip : public ::testing::TestWithParam<family_case> {};
+
+TEST_P(RoundTrip, DownloadSaveLoadKeepsEveryByte)
+{
+    const family_case &c = GetParam();
+    testsupport::temp_dir dir;
+    testsupport::sim_process sim({"--family", c.family, "--seed", "21"});
+    t5_set_port_device(0, sim.device().c_str());
+    t5_set_port(0, 2);
+    t5_set_message_handler(&answer_ok);
+
+    uint8_t h = 200;
+    ASSERT_EQ(t5_download_arc(c.type, &h), T5_START_OK);
+    while (!t5_comwork_finished())
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(t5_comwork_ok()) << "state " << int(t5_svaz_state());
+    const std::vector<uint8_t> downloaded = image(h);
+
+    const std::string base = dir.file("meter");  // no dot: the family's extension is added
+    const t5_shortstring name = ss(base);
+    t5_shortstring saved {};
+    bool ok = false;
+    ASSERT_TRUE(t5_save_arc(h, &name, &saved, 255, &ok));
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(std::string(saved.text, saved.len), base);
+    const auto file = file_bytes(base + c.ext);
+    ASSERT_EQ(file.size(), downloaded.size() + c.block_length);
+    EXPECT_TRUE(std::equal(downloaded.begin(), downloaded.end(), file.begin() + static_cast<long>(c.block_length)));
+
+    uint8_t h2 = 200;
+    t5_shortstring loaded {};
+    const t5_shortstring load_name = ss(base + c.ext);
+    ASSERT_EQ(t5_load_arc(&load_name, &loaded, 255, &ok, c.type, &h2), T5_START_OK);
+    ASSERT_TRUE(ok);
+    EXPECT_NE(h2, h);
+    EXPECT_EQ(image(h2), downloaded);
+    t5_free_data(h);
+    t5_free_data(h2);
+    t5_set_port_device(0, nullptr);
+    t5_set_message_handler(nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, RoundTrip,
+                         ::testing::Values(family_case {"statd2", 4, ".st5", 36}, family_case {"serv", 1, ".sc5", 72},
+                                           family_case {"stat", 0, ".tv5", 36}),
+                         [](const auto &tp) { return std::string(tp.param.family); });
+
+TEST(Cli, DownloadSavesAndInfoReadsTheFile)
+{
+    testsupport::temp_dir dir;
+    testsupport::sim_process sim({"--family", "statd2", "--seed", "4"});
+    const std::string out = dir.file("m.st5");
+    std::string so, se;
+    ASSERT_EQ(testsupport::run_command({TOVRA_CLI_PATH, "--lang", "en", "download", "--port", sim.device(), "--speed",
+                                        "57600", "-o", out},
+                                       &so, &se),
+              0)
+        << se;
+    EXPECT_NE(so.find("with good checksums: 1024"), std::string::npos) << so;
+    EXPECT_EQ(file_bytes(out).size(), 36900u);
+
+    ASSERT_EQ(testsupport::run_command({TOVRA_CLI_PATH, "--lang", "en", "info", out}, &so, &se), 0) << se;
+    EXPECT_NE(so.find("archive 1:"), std::string::npos) << so;
+    EXPECT_NE(so.find("valid records"), std::string::npos) << so;
+    EXPECT_NE(so.find("serial number"), std::string::npos) << so;
+
+    // The same in Russian.
+    ASSERT_EQ(testsupport::run_command({TOVRA_CLI_PATH, "--lang", "ru", "info", out}, &so, &se), 0) << se;
+    EXPECT_NE(so.find("архив 1:"), std::string::npos) << so;
+}
+
+TEST(Cli, FailuresGiveOneLineAndNonZeroStatus)
+{
+    testsupport::temp_dir dir;
+    struct { std::vector<std::string> args; const char *says; } cases[] = {
+        {{"download", "--port", "/dev/tovra-none"}, "Error of connection"},
+        {{"download", "--speed", "1234"}, "unsupported speed"},
+        {{"erase"}, "--yes"},
+        {{"info", dir.file("missing.st5")}, "not found"},
+        {{"bogus"}, "unknown command"},
+    };
+    for (auto &c : cases) {
+        std::vector<std::string> argv = {TOVRA_CLI_PATH, "--lang", "en"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        std::string so, se;
+        EXPECT_NE(testsupport::run_command(argv, &so, &se), 0) << c.args[0];
+        EXPECT_NE(se.find(c.says), std::string::npos) << c.args[0] << ": " << se;
+    }
+    // The meter answers "no memory": the state text is the message.
+    testsupport::sim_process sim({"--family", "statd2", "--fault", "connect41"});
+    std::string so, se;
+    EXPECT_EQ(testsupport::run_command({TOVRA_CLI_PATH, "--lang", "en", "download", "--port", sim.device()}, &so, &se), 1);
+    EXPECT_NE(se.find("No FLASH memory"), std::string::npos) << se;
+}
+
+}  // namespace
