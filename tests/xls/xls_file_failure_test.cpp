@@ -1,0 +1,204 @@
+// Workbooks that cannot be written: the writer says why, does not crash,
+// leaves no temporary file behind and leaves an older file of the same name
+// as it was.
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <functional>
+
+#include "xls_support.h"
+
+using namespace xls_test;
+using xls::TXLSWrite;
+
+namespace {
+
+constexpr const char* kOldContent = "an older workbook";
+
+void WriteOld(const std::string& path) {
+  std::ofstream(path, std::ios::binary) << kOldContent;
+}
+
+// Writes three sheets of 8,201 rows; returns the error text, empty when the
+// workbook was written.
+std::string WriteBigWorkbook(const std::string& path) {
+  TXLSWrite w;
+  xls::SetupMainWindowWriter(w);
+  try {
+    WriteArchiveWorkbook(w, path, {MakeArchive(1, 8201), MakeArchive(2, 8201), MakeArchive(3, 8201)});
+  } catch (const xls::EXLSFileError& e) {
+    if (w.FileIsOpen()) return "file still open after: " + std::string(e.what());
+    return e.what();
+  }
+  return "";
+}
+
+std::size_t FilesIn(const fs::path& dir) {
+  std::size_t n = 0;
+  for (const auto& e : fs::directory_iterator(dir)) n += e.path().filename() != "csv";
+  return n;
+}
+
+// Runs body in a child process (for limits and identities that must not
+// touch the test process); the child reports its text through a pipe.
+// Returns {exit code, text}; exit code 77 means the case cannot run here.
+std::pair<int, std::string> InChild(const std::function<int(std::string&)>& body) {
+  int fds[2];
+  if (::pipe(fds) != 0) return {-1, "pipe"};
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(fds[0]);
+    std::string text;
+    const int code = body(text);
+    (void)!::write(fds[1], text.data(), text.size());
+    ::_exit(code);
+  }
+  ::close(fds[1]);
+  std::string text;
+  char buf[512];
+  ssize_t n;
+  while ((n = ::read(fds[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), text};
+}
+
+class FileFailureTest : public ::testing::Test {
+ protected:
+  TempDir dir;
+};
+
+TEST_F(FileFailureTest, FileSizeLimitReachedMidway) {
+  const std::string target = dir / "limit.xls";
+  WriteOld(target);
+  const auto [code, text] = InChild([&](std::string& out) {
+    ::signal(SIGXFSZ, SIG_IGN);
+    const rlimit lim{200000, 200000};
+    ::setrlimit(RLIMIT_FSIZE, &lim);
+    out = WriteBigWorkbook(target);
+    return 0;
+  });
+  ASSERT_EQ(code, 0) << text;
+  EXPECT_EQ(text, "Cannot write file \"" + target + "\": File too large");
+  EXPECT_EQ(ReadFileBytes(target), kOldContent);
+  EXPECT_EQ(FilesIn(dir.path()), 1u) << "temporary file left behind";
+}
+
+TEST_F(FileFailureTest, FullFileSystem) {
+  const std::string mount_dir = dir / "small";
+  fs::create_directory(mount_dir);
+  const std::string target = mount_dir + "/full.xls";
+  const auto [code, text] = InChild([&](std::string& out) {
+    // A private mount namespace with a 64 KB tmpfs: root only.
+    if (::unshare(CLONE_NEWNS) != 0) return 77;
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return 77;
+    if (::mount("tmpfs", mount_dir.c_str(), "tmpfs", 0, "size=64k") != 0) return 77;
+    WriteOld(target);
+    out = WriteBigWorkbook(target);
+    if (ReadFileBytes(target) != kOldContent) out += " | older file changed";
+    if (FilesIn(mount_dir) != 1) out += " | temporary file left behind";
+    return 0;
+  });
+  if (code == 77) GTEST_SKIP() << "no tmpfs can be mounted here";
+  ASSERT_EQ(code, 0) << text;
+  EXPECT_EQ(text, "Cannot write file \"" + target + "\": No space left on device");
+}
+
+TEST_F(FileFailureTest, NoPermissionToTheFolder) {
+  const std::string locked = dir / "locked";
+  fs::create_directory(locked);
+  const std::string target = locked + "/p.xls";
+  WriteOld(target);
+  ::chmod(locked.c_str(), 0555);
+  const auto [code, text] = InChild([&](std::string& out) {
+    // Root passes permission checks: become an ordinary user first.
+    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 77;
+    out = WriteBigWorkbook(target);
+    return 0;
+  });
+  ::chmod(locked.c_str(), 0755);
+  if (code == 77) GTEST_SKIP() << "cannot drop privileges";
+  ASSERT_EQ(code, 0) << text;
+  EXPECT_EQ(text, "Cannot create file \"" + target + "\": Permission denied");
+  EXPECT_EQ(ReadFileBytes(target), kOldContent);
+}
+
+TEST_F(FileFailureTest, TargetsThatAreNoFileOrHaveNoFolder) {
+  struct Case {
+    std::string target;
+    std::string message;
+  };
+  const std::string sub = dir / "folder.xls";
+  fs::create_directory(sub);
+  const Case cases[] = {
+      {"/dev/full", "Cannot write file \"/dev/full\": it is not a regular file"},
+      {sub, "Cannot write file \"" + sub + "\": it is not a regular file"},
+      {dir / "missing/x.xls", "Cannot create file \"" + (dir / "missing/x.xls") + "\": No such file or directory"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    TXLSWrite w;
+    w.FileName = c.target;
+    try {
+      w.OpenFile();
+      FAIL() << "opened";
+    } catch (const xls::EXLSFileError& e) {
+      EXPECT_EQ(e.what(), c.message);
+    }
+    EXPECT_FALSE(w.FileIsOpen());
+  }
+  struct stat st {};
+  ASSERT_EQ(::stat("/dev/full", &st), 0);
+  EXPECT_TRUE(S_ISCHR(st.st_mode));
+  EXPECT_EQ(FilesIn(dir.path()), 1u);
+}
+
+TEST_F(FileFailureTest, OlderFileReplacedOnlyWhenComplete) {
+  const std::string target = dir / "r.xls";
+  WriteOld(target);
+  ::chmod(target.c_str(), 0640);
+  TXLSWrite w;
+  xls::SetupMainWindowWriter(w);
+  w.FileName = target;
+  w.OpenFile();
+  w.WriteText(0, 0, "new", 0);
+  EXPECT_EQ(ReadFileBytes(target), kOldContent) << "replaced before it was complete";
+  w.CloseFile();
+  EXPECT_EQ(ReadFileBytes(target).substr(0, 4), "\xD0\xCF\x11\xE0");
+  struct stat st {};
+  ::stat(target.c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0640u) << "the older file's permissions are kept";
+  EXPECT_EQ(FilesIn(dir.path()), 1u);
+  // Through a link, the file it names is replaced and the link stays.
+  const std::string link = dir / "link.xls";
+  fs::create_symlink(target, link);
+  w.FileName = link;
+  w.OpenFile();
+  w.CloseFile();
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(ReadWorkbook(link).sheet_names, (std::vector<std::string>{"Sheet1", "Sheet2", "Sheet3"}));
+}
+
+// Freeing the writer completes an open workbook.
+TEST_F(FileFailureTest, DestroyingTheWriterClosesTheFile) {
+  const std::string target = dir / "d.xls";
+  {
+    TXLSWrite w;
+    xls::SetupMainWindowWriter(w);
+    w.FileName = target;
+    w.OpenFile();
+    w.WriteText(1, 2, "кон", 0);
+  }
+  const ReadBack b = ReadWorkbook(target);
+  ASSERT_EQ(b.cells.count({0, 2, 1}), 1u);
+  EXPECT_EQ(b.cells.at({0, 2, 1}).first, "кон");
+}
+
+}  // namespace
