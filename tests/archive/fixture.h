@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "arcshow.h"
@@ -75,7 +76,7 @@ struct fake_archive {
     t5_arcdescr descr {};
     std::vector<record> records;
     int32_t bad_record = -1;     // checksum fails from here on
-    int32_t claimed_count = -1;  // count the library reports, when not the records' size
+    std::optional<int32_t> claimed_count;  // count the library reports, when not the records' size
 };
 
 struct fake_data_set {
@@ -111,7 +112,7 @@ inline t5::archive::library_calls fake_calls()
         if (!current()->usedrecs_ok)
             return false;
         const fake_archive &a = current()->archives[n - 1];
-        *count = a.claimed_count >= 0 ? a.claimed_count : static_cast<int32_t>(a.records.size());
+        *count = a.claimed_count.value_or(static_cast<int32_t>(a.records.size()));
         return true;
     };
     c.getarcrec = [](uint8_t, int32_t index, uint8_t *buffer, int32_t size, uint8_t n, bool *ok) {
