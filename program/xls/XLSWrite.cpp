@@ -152,7 +152,6 @@ void TCustomXLSWrite::WriteRecord(std::uint16_t type, const RecordBuilder& body)
 
 template <class Fill>
 void TCustomXLSWrite::Record(std::uint16_t type, Fill fill) {
-  std::fill(buffer_.begin(), buffer_.end(), std::uint8_t{0});
   RecordBuilder body(buffer_);
   try {
     fill(body);
@@ -387,7 +386,8 @@ void TCustomXLSWrite::FillReservedArea() {
 void TCustomXLSWrite::WriteText(int col, int row, std::string_view text, int format) {
   if (text.empty()) return;
   if (!FileIsOpen()) throw EXLSWriteError("Can not write cells when file is closed");
-  const std::string bytes = Utf8ToCp1251(text);
+  std::string& bytes = text_bytes_;
+  Utf8ToCp1251(text, bytes);
   std::string problem;
   if (bytes.size() > 255) {
     problem = CellMessage(row, col, "String length more than 255 bytes");

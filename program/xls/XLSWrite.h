@@ -215,6 +215,7 @@ class TCustomXLSWrite {
   int sheets_begun_ = 0;
   bool first_sheet_ = true;
   int min_row_ = 0, max_row_ = -1, min_col_ = 0, max_col_ = -1;
+  std::string text_bytes_;  // the cell text being written, in Windows-1251
 };
 
 using TXLSWrite = TCustomXLSWrite;

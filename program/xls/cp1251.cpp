@@ -46,14 +46,15 @@ void AppendUtf8(std::string& out, char32_t c) {
 
 }  // namespace
 
-std::string Utf8ToCp1251(std::string_view utf8) {
-  std::string out;
-  out.reserve(utf8.size());
+void Utf8ToCp1251(std::string_view utf8, std::string& out) {
+  // Never more bytes than UTF-8 bytes: write into a sized string.
+  out.resize(utf8.size());
+  char* o = out.data();
   std::size_t i = 0;
   while (i < utf8.size()) {
     const auto b = static_cast<unsigned char>(utf8[i]);
     if (b < 0x80) {
-      out += static_cast<char>(b);
+      *o++ = static_cast<char>(b);
       ++i;
       continue;
     }
@@ -79,13 +80,19 @@ std::string Utf8ToCp1251(std::string_view utf8) {
     if (ok && ((len == 2 && c < 0x80) || (len == 3 && c < 0x800) || (len == 4 && c < 0x10000)))
       ok = false;
     if (!ok) {
-      out += '?';
+      *o++ = '?';
       ++i;
       continue;
     }
-    out += CharToByte(c);
+    *o++ = CharToByte(c);
     i += len;
   }
+  out.resize(static_cast<std::size_t>(o - out.data()));
+}
+
+std::string Utf8ToCp1251(std::string_view utf8) {
+  std::string out;
+  Utf8ToCp1251(utf8, out);
   return out;
 }
 
