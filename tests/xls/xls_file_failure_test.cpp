@@ -112,6 +112,9 @@ TEST_F(FileFailureTest, FullFileSystem) {
 }
 
 TEST_F(FileFailureTest, NoPermissionToTheFolder) {
+  // The ordinary user may pass through the scratch folder but not write in
+  // the locked one.
+  ::chmod(dir.path().c_str(), 0755);
   const std::string locked = dir / "locked";
   fs::create_directory(locked);
   const std::string target = locked + "/p.xls";
