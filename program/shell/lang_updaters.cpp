@@ -1,0 +1,50 @@
+// Caption and hint updaters.
+#include "lang_updaters.h"
+
+#include <QAbstractButton>
+#include <QGroupBox>
+#include <QLabel>
+#include <QStackedWidget>
+#include <QTabWidget>
+
+namespace t5::shell {
+
+void tcaption_updator::set_caption(QWidget *control, const QString &text)
+{
+    if (!control)
+        return;
+    if (auto *label = qobject_cast<QLabel *>(control)) {
+        label->setText(text);
+    } else if (auto *group = qobject_cast<QGroupBox *>(control)) {
+        group->setTitle(text);
+    } else if (auto *button = qobject_cast<QAbstractButton *>(control)) {
+        button->setText(text);
+    } else if (control->isWindow()) {
+        control->setWindowTitle(text);
+    } else if (auto *stack = qobject_cast<QStackedWidget *>(control->parentWidget())) {
+        // A page of a tab widget sits in the tab widget's stack.
+        if (auto *tabs = qobject_cast<QTabWidget *>(stack->parentWidget())) {
+            const int i = tabs->indexOf(control);
+            if (i >= 0)
+                tabs->setTabText(i, text);
+        }
+    }
+}
+
+void tcaption_updator::update() { set_caption(control_.data(), pool_qtext(loc_, id_)); }
+
+void thint_updator::update()
+{
+    if (control_)
+        control_->setToolTip(pool_qtext(loc_, id_));
+}
+
+void register_caption(t5::lang::localization &loc, QWidget *control, int32_t caption_id, int32_t hint_id)
+{
+    if (caption_id)
+        loc.updaters().add(std::make_unique<tcaption_updator>(loc, control, caption_id));
+    if (hint_id)
+        loc.updaters().add(std::make_unique<thint_updator>(loc, control, hint_id));
+}
+
+}  // namespace t5::shell

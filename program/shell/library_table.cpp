@@ -1,0 +1,81 @@
+// Binding tovracom by ordinal.
+#include "library_table.h"
+
+namespace t5::shell {
+namespace {
+
+class binder {
+public:
+    binder(ordinal_lookup lookup, std::vector<uint16_t> &missing) : lookup_(lookup), missing_(missing) {}
+
+    template <typename F>
+    void operator()(F *&slot, uint16_t ordinal)
+    {
+        const void *p = lookup_ ? lookup_(ordinal) : nullptr;
+        if (!p) {
+            missing_.push_back(ordinal);
+            slot = nullptr;
+            return;
+        }
+        slot = reinterpret_cast<F *>(const_cast<void *>(p));
+    }
+
+private:
+    ordinal_lookup lookup_;
+    std::vector<uint16_t> &missing_;
+};
+
+}  // namespace
+
+std::vector<uint16_t> bind_library(library_table &t, ordinal_lookup lookup)
+{
+    std::vector<uint16_t> missing;
+    binder bind(lookup, missing);
+    bind(t.set_port, 1);
+    bind(t.change_language, 2);
+    bind(t.comwork_finished, 50);
+    bind(t.comwork_ok, 51);
+    bind(t.processed, 52);
+    bind(t.svaz_state, 53);
+    bind(t.break_obmen, 55);
+    bind(t.download_arc, 100);
+    bind(t.load_arc, 102);
+    bind(t.save_arc, 103);
+    bind(t.free_data, 200);
+    bind(t.getparams, 800);
+    bind(t.getarcdescr, 801);
+    bind(t.getusedrecs, 802);
+    bind(t.getarcrec, 803);
+    bind(t.getarc_serial, 806);
+    bind(t.commut_setcommutation, 1004);
+    bind(t.commut_commutate, 1005);
+    bind(t.syom_getdirentry, 1101);
+    t.port_error = &t5_port_error;
+    t.set_message_handler = &t5_set_message_handler;
+    return missing;
+}
+
+const std::vector<uint16_t> &bound_ordinals()
+{
+    static const std::vector<uint16_t> all = [] {
+        std::vector<uint16_t> asked;
+        library_table t;
+        // A lookup that supplies nothing reports every ordinal it was asked.
+        asked = bind_library(t, [](uint16_t) -> const void * { return nullptr; });
+        return asked;
+    }();
+    return all;
+}
+
+t5::archive::library_calls library_table::archive_calls() const
+{
+    t5::archive::library_calls c;
+    c.getparams = getparams;
+    c.getarcdescr = getarcdescr;
+    c.getusedrecs = getusedrecs;
+    c.getarcrec = getarcrec;
+    c.getarc_serial = getarc_serial;
+    return c;
+}
+
+}  // namespace t5::shell

@@ -1,0 +1,62 @@
+// The functions of tovracom that the window program calls, bound by export
+// ordinal at start. Tests may put their own functions into a table to stand
+// in for the library.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "stat2.h"
+#include "tovracom.h"
+
+namespace t5::shell {
+
+struct library_table {
+    // ordinal 1, 2
+    void (*set_port)(uint8_t port, uint16_t divisor) = nullptr;
+    void (*change_language)(uint8_t language) = nullptr;
+    // ordinals 50 .. 53, 55: status of the running job
+    bool (*comwork_finished)() = nullptr;
+    bool (*comwork_ok)() = nullptr;
+    uint8_t (*processed)() = nullptr;
+    uint8_t (*svaz_state)() = nullptr;
+    void (*break_obmen)() = nullptr;
+    // ordinals 100, 102, 103, 200
+    int32_t (*download_arc)(uint8_t type, uint8_t *handle) = nullptr;
+    int32_t (*load_arc)(const t5_shortstring *name, t5_shortstring *loaded, int32_t max_name, bool *ok,
+                        uint8_t type, uint8_t *handle) = nullptr;
+    bool (*save_arc)(uint8_t handle, const t5_shortstring *name, t5_shortstring *saved, int32_t max_name,
+                     bool *ok) = nullptr;
+    void (*free_data)(uint8_t handle) = nullptr;
+    // ordinals 800 .. 803, 806: the stat_d2 readers
+    bool (*getparams)(uint8_t handle, t5_params_rec *params, bool *ok) = nullptr;
+    bool (*getarcdescr)(uint8_t handle, t5_arcdescr *descr, uint8_t arcnum, bool *ok) = nullptr;
+    bool (*getusedrecs)(uint8_t handle, int32_t *count, uint8_t arcnum) = nullptr;
+    bool (*getarcrec)(uint8_t handle, int32_t index, uint8_t *buffer, int32_t size, uint8_t arcnum,
+                      bool *ok) = nullptr;
+    bool (*getarc_serial)(uint8_t handle, int32_t *serial, bool *ok) = nullptr;
+    // ordinals 1004, 1005, 1101: routing before a job
+    void (*commut_setcommutation)(const t5_shortstring *path) = nullptr;
+    bool (*commut_commutate)() = nullptr;
+    void (*syom_getdirentry)(uint8_t index, tsyom_direntry *entry, bool *ok) = nullptr;
+
+    // Functions the library offers on this platform only; they have no
+    // ordinal and are taken from the linked library.
+    int32_t (*port_error)(char *buf, int32_t size) = nullptr;
+    void (*set_message_handler)(t5_message_handler handler) = nullptr;
+
+    // The reader functions in the form the archive model takes them.
+    t5::archive::library_calls archive_calls() const;
+};
+
+using ordinal_lookup = const void *(*)(uint16_t ordinal);
+
+// Fills the table through lookup (t5_export_by_ordinal for the real
+// library). Returns the ordinals that lookup did not supply, in the order
+// asked; the table must not be used unless the result is empty.
+std::vector<uint16_t> bind_library(library_table &table, ordinal_lookup lookup);
+
+// Every ordinal the program binds.
+const std::vector<uint16_t> &bound_ordinals();
+
+}  // namespace t5::shell

@@ -1,0 +1,121 @@
+// Start-up and end of the program.
+#include "lorvex_app.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+
+#include "aboutun.h"
+#include "dialog_service.h"
+#include "mainun.h"
+#include "pwait_form.h"
+#include "resize_un.h"
+#include "selxls.h"
+#include "zast_un.h"
+
+namespace t5::shell {
+namespace {
+
+QString program_folder(const start_options &o)
+{
+    if (!o.program_dir.isEmpty())
+        return o.program_dir;
+    const QString env = qEnvironmentVariable("LORVEX_PROGRAM_DIR");
+    if (!env.isEmpty())
+        return env;
+    return QCoreApplication::applicationDirPath();
+}
+
+// The language a "lang.ini" selects, read without creating the file: no file
+// means Russian (it would be created with "langid=0").
+uint8_t peek_language(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return t5::lang::russian;
+    t5::lang::tlstring file(QFile::encodeName(path).toStdString());
+    file.load();
+    return t5::lang::language_from_langid(file.int_value("langid"));
+}
+
+}  // namespace
+
+QString command_line_file(const QStringList &arguments)
+{
+    if (arguments.isEmpty())
+        return {};
+    const QString &a = arguments.first();
+    const qsizetype slash = a.indexOf(QLatin1Char('/'));
+    if (slash < 0 || !a.mid(slash + 1).startsWith(QStringLiteral("f:")))
+        return {};
+    return a.mid(slash + 3);
+}
+
+lorvex_app::lorvex_app(const library_table &lib, t5::lang::localization &loc) : lib_(lib), loc_(loc) {}
+
+lorvex_app::~lorvex_app()
+{
+    if (lib_.set_message_handler)
+        lib_.set_message_handler(nullptr);
+}
+
+bool lorvex_app::start(const start_options &options)
+{
+    lang_path_ = QDir(program_folder(options)).filePath(QStringLiteral("lang.ini"));
+    const uint8_t language = peek_language(lang_path_);
+
+    // A second copy refuses before it touches any file or registry value.
+    if (!lock_.acquire()) {
+        show_message(nullptr, QString::fromStdString(loc_.text(144, language)), QStringLiteral("Error"),
+                     dialog_service::icon::error);
+        return false;
+    }
+
+    if (lib_.set_message_handler)
+        lib_.set_message_handler(&library_message);
+    lang_ = std::make_unique<t5::lang::tlangstring>(QFile::encodeName(lang_path_).toStdString());
+    lang_->load();
+    const uint8_t index = lang_->language();
+
+    main_ = std::make_unique<Tmainform>(lib_, loc_);
+    about_ = std::make_unique<TAboutBox>(loc_, main_.get());
+    pleasewait_ = std::make_unique<Tpleasewait_form>(main_.get());
+    selxls_ = std::make_unique<Tselxls_frm>(loc_, main_.get());
+    main_->set_pleasewait(pleasewait_.get());
+    QObject::connect(main_.get(), &Tmainform::about_requested, main_.get(),
+                     [this] { dialog_service::current().exec(*about_); });
+
+    main_->set_language(index);
+
+    if (options.splash) {
+        main_->show();
+        Tzastavka_form splash(main_.get(), options.splash_ticks);
+        splash.exec();
+    }
+    main_->starting = false;
+    main_->show();
+    record_start_geometry(*main_);
+
+    main_->speed_comboChange();
+    main_->port_comboChange();
+
+    const QString file = command_line_file(options.arguments);
+    if (!file.isEmpty())
+        main_->open_by_name(file);
+    started_ = true;
+    return true;
+}
+
+void lorvex_app::finish()
+{
+    if (started_ && lang_)
+        lang_->save_language(loc_.language());
+}
+
+int lorvex_app::run()
+{
+    const int code = QApplication::exec();
+    finish();
+    return code;
+}
+
+}  // namespace t5::shell

@@ -1,0 +1,72 @@
+// The program's start and end: language file, single-instance check,
+// windows, language, splash, settings, the file named on the command line,
+// and "lang.ini" rewritten after the message loop.
+#pragma once
+
+#include <memory>
+
+#include <QString>
+#include <QStringList>
+
+#include "lang/lstring.h"
+#include "lang/strings.h"
+#include "library_table.h"
+#include "single_instance.h"
+
+namespace t5::shell {
+
+class Tmainform;
+class Tpleasewait_form;
+class Tselxls_frm;
+class TAboutBox;
+
+struct start_options {
+    // Folder of "lang.ini"; empty: $LORVEX_PROGRAM_DIR, else the folder of
+    // the program file.
+    QString program_dir;
+    // The command line after the program name.
+    QStringList arguments;
+    bool splash = true;
+    int splash_ticks = 30;  // 100 ms ticks the splash stays (it closes on the next one)
+};
+
+// The archive file a "/f:" first argument names: the first "/" of the
+// first argument decides; when "f:" follows it, the rest is the name.
+// Empty when there is none.
+QString command_line_file(const QStringList &arguments);
+
+class lorvex_app {
+public:
+    lorvex_app(const library_table &lib, t5::lang::localization &loc);
+    ~lorvex_app();
+    lorvex_app(const lorvex_app &) = delete;
+    lorvex_app &operator=(const lorvex_app &) = delete;
+
+    // Everything up to the message loop. False when another copy runs: its
+    // message has been shown and nothing was written.
+    bool start(const start_options &options = {});
+    // Rewrites "lang.ini" with the language then current.
+    void finish();
+    // The message loop, then finish(); returns the loop's exit code.
+    int run();
+
+    Tmainform &main_window() { return *main_; }
+    Tpleasewait_form &pleasewait_form() { return *pleasewait_; }
+    Tselxls_frm &selxls_frm() { return *selxls_; }
+    TAboutBox &about_box() { return *about_; }
+    const QString &lang_file() const { return lang_path_; }
+
+private:
+    library_table lib_;
+    t5::lang::localization &loc_;
+    single_instance lock_;
+    QString lang_path_;
+    std::unique_ptr<t5::lang::tlangstring> lang_;
+    std::unique_ptr<Tmainform> main_;
+    std::unique_ptr<TAboutBox> about_;
+    std::unique_ptr<Tpleasewait_form> pleasewait_;
+    std::unique_ptr<Tselxls_frm> selxls_;
+    bool started_ = false;
+};
+
+}  // namespace t5::shell

@@ -1,0 +1,99 @@
+// lorvex: downloads, shows and exports the archives of Tovra-5 flow meters.
+#include <cstdio>
+
+#include <QApplication>
+#include <QPixmap>
+#include <QTabWidget>
+#include <QTimer>
+
+#include "dialog_service.h"
+#include "lang/strings.h"
+#include "library_table.h"
+#include "lorvex_app.h"
+#include "mainun.h"
+
+namespace {
+
+// Answers every dialog with its first button and reports the text on
+// standard error: used when the program renders pictures of itself.
+class unattended_dialogs : public t5::shell::dialog_service {
+public:
+    int message(QWidget *, const QString &text, const QString &caption, icon, int buttons) override
+    {
+        std::fprintf(stderr, "lorvex: [%s] %s\n", caption.toUtf8().constData(), text.toUtf8().constData());
+        return (buttons & ok) ? ok : (buttons & yes) ? yes : cancel;
+    }
+    int exec(QDialog &) override { return 0; }
+};
+
+QWidget *tab_named(t5::shell::Tmainform &w, const QString &name)
+{
+    for (QWidget *page : {w.load_page, w.pars_sheet, w.table_sheet, w.text_sheet, w.graph_sheet, w.nastr_sheet})
+        if (page->objectName() == name)
+            return page;
+    return w.pars_sheet;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+
+    // Hidden options: --screenshot FILE downloads from the meter on COM1,
+    // shows the tab --screenshot-tab NAME (pars_sheet by default) and saves
+    // a picture of the window.
+    QStringList args = QApplication::arguments().mid(1);
+    QString screenshot, screenshot_tab = QStringLiteral("pars_sheet");
+    for (qsizetype i = 0; i + 1 < args.size();) {
+        if (args[i] == QStringLiteral("--screenshot")) {
+            screenshot = args[i + 1];
+            args.remove(i, 2);
+        } else if (args[i] == QStringLiteral("--screenshot-tab")) {
+            screenshot_tab = args[i + 1];
+            args.remove(i, 2);
+        } else {
+            ++i;
+        }
+    }
+
+    unattended_dialogs unattended;
+    if (!screenshot.isEmpty())
+        t5::shell::dialog_service::install(&unattended);
+
+    t5::shell::library_table lib;
+    const std::vector<uint16_t> missing = t5::shell::bind_library(lib, &t5_export_by_ordinal);
+    if (!missing.empty()) {
+        QString list;
+        for (uint16_t m : missing)
+            list += (list.isEmpty() ? QString() : QStringLiteral(", ")) + QString::number(m);
+        const QString text =
+            QStringLiteral("The library tovracom lacks the functions with the ordinals %1; lorvex cannot run with it.")
+                .arg(list);
+        std::fprintf(stderr, "lorvex: %s\n", text.toUtf8().constData());
+        t5::shell::show_message(nullptr, text, QStringLiteral("Error"), t5::shell::dialog_service::icon::error);
+        return 1;
+    }
+
+    t5::shell::lorvex_app lorvex(lib, t5::lang::lorvex_localization());
+    t5::shell::start_options options;
+    options.arguments = args;
+    options.splash = screenshot.isEmpty();
+    if (!lorvex.start(options))
+        return 1;
+
+    if (!screenshot.isEmpty()) {
+        t5::shell::Tmainform &w = lorvex.main_window();
+        w.resize(w.minimumSize());
+        w.askbuttonClick();
+        w.pagecontrol1->setCurrentWidget(tab_named(w, screenshot_tab));
+        QApplication::processEvents();
+        const bool saved = w.grab().save(screenshot);
+        std::fprintf(stderr, "lorvex: %s %s (download %s)\n", saved ? "saved" : "could not save",
+                     screenshot.toUtf8().constData(), w.loaded ? "succeeded" : "failed");
+        w.close();
+        lorvex.finish();
+        return saved && w.loaded ? 0 : 1;
+    }
+    return lorvex.run();
+}

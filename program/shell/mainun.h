@@ -1,0 +1,244 @@
+// The main window: six tabs (loading, device parameters, table, text, graph,
+// archive settings), the File / Language / Help menus, the speed buttons,
+// the archive chooser, the port and speed choice, the 100 ms status poll,
+// the download from a meter and the opening of an archive file.
+#pragma once
+
+#include <array>
+#include <functional>
+#include <vector>
+
+#include <QMainWindow>
+#include <QString>
+
+#include "arcshow.h"
+#include "dialog_service.h"
+#include "lang/strings.h"
+#include "lang/updaters.h"
+#include "library_table.h"
+#include "settings.h"
+
+class QAction;
+class QActionGroup;
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QTabWidget;
+class QTimeEdit;
+class QTimer;
+class QToolButton;
+
+namespace t5::shell {
+
+class Tpleasewait_form;
+class help_window;
+
+// What a file dialog of the window offers: its title, its filter entries
+// ("description|pattern|...") and its starting folder.
+struct file_dialog_setup {
+    QString title;
+    QString filter;
+    QString folder;
+};
+
+class Tmainform : public QMainWindow {
+    Q_OBJECT
+public:
+    Tmainform(const library_table &lib, t5::lang::localization &loc, QWidget *parent = nullptr);
+    ~Tmainform() override;
+
+    // ---- shell state ----
+    static constexpr std::array<uint16_t, 9> speed_divisors = {192, 96, 48, 24, 12, 6, 3, 2, 1};
+    static constexpr uint8_t no_handle = 200;
+    uint8_t port_index = 0;   // 0 COM1, 1 COM2
+    uint8_t speed_index = 0;  // into speed_divisors
+    bool busy = false;
+    uint8_t data_handle = no_handle;  // the data set of the last download or load
+    bool loaded = false;
+    bool saved = true;
+    bool data_error = false;
+    int32_t serial_number = -1;
+    std::array<QString, 14> state_texts;  // exchange states 0..13, at most 40 characters
+    QString application_title;
+    QString archive_folder;
+    QString current_file;
+    QString help_file = QStringLiteral("t5as3r");  // help of the current language
+    bool starting = true;
+    bool closing = false;
+    file_dialog_setup Openarc_dlg, savearc_dlg, savtxt_dialog;
+
+    // The data set whose records the views show. It stays while a new
+    // download runs and is released only when the new one succeeded, so a
+    // failed or broken download leaves the views working on the old data.
+    uint8_t view_handle() const { return view_handle_; }
+
+    t5::archive::archive_model &model() { return model_; }
+    const library_table &library() const { return lib_; }
+    t5::lang::localization &localization() { return loc_; }
+    void set_pleasewait(Tpleasewait_form *form) { pleasewait_ = form; }
+
+    // ---- controls ----
+    QAction *file_item = nullptr, *open_item = nullptr, *saveas_item = nullptr, *exit_item = nullptr;
+    QAction *language_item = nullptr, *ruslang_item = nullptr, *englang_item = nullptr;
+    QAction *help_item = nullptr, *sod_item = nullptr, *about_item = nullptr;
+    QActionGroup *language_group = nullptr;
+    QToolButton *speedopen = nullptr, *speedsaveas = nullptr, *speedexit = nullptr;
+    QFrame *Bevel1 = nullptr;
+    QLabel *dataarc_label = nullptr;
+    QComboBox *arcsel_combo = nullptr;
+    QTabWidget *pagecontrol1 = nullptr;
+    QWidget *load_page = nullptr, *pars_sheet = nullptr, *table_sheet = nullptr, *text_sheet = nullptr,
+            *graph_sheet = nullptr, *nastr_sheet = nullptr;
+    // loading tab
+    QLabel *port_label = nullptr, *speed_label = nullptr, *recv_label = nullptr, *sost_label = nullptr;
+    QComboBox *port_combo = nullptr, *speed_combo = nullptr;
+    QPushButton *askbutton = nullptr, *break_button = nullptr;
+    QProgressBar *recvprogrs = nullptr;
+    QLineEdit *state_obmen_edit = nullptr;
+    QGroupBox *GroupBox_connecttype = nullptr, *GroupBox_direct = nullptr, *GroupBox_commut = nullptr,
+              *groupbox_syom = nullptr;
+    std::array<QRadioButton *, 3> radio_connecttype {};
+    QButtonGroup *connecttype_group = nullptr;
+    QLabel *label_prpath = nullptr;
+    QLineEdit *prib_path_edit = nullptr;
+    QPushButton *scannet_button = nullptr;
+    QListWidget *syom_ListBox = nullptr;
+    std::vector<uint8_t> syom_types;  // device type of each entry of syom_ListBox
+    QPushButton *read_syom_button = nullptr, *clear_syom_button = nullptr;
+    // parameters tab
+    QLabel *par_curpar_label = nullptr, *par_totv_label = nullptr, *par_dtime_label = nullptr,
+           *par_ntime_label = nullptr, *par_temperat_label = nullptr, *par_zamerid_label = nullptr,
+           *sreda_label = nullptr, *Serial2_label = nullptr;
+    QLineEdit *vtot_edit = nullptr, *dtime_edit = nullptr, *timenar_edit = nullptr, *temperat_edit = nullptr,
+              *zamerid_edit = nullptr, *sreda_edit = nullptr, *serial2_edit = nullptr;
+    QPushButton *createdir_button = nullptr;
+    QGroupBox *arc_otobr_box = nullptr, *arc_selogr_gr = nullptr, *arc_timed_sel_gr = nullptr,
+              *arc_nshut_sel_gr = nullptr;
+    std::array<QRadioButton *, 3> arc_selogr_items {};
+    QButtonGroup *arc_selogr_group = nullptr;
+    QLabel *startdiap_label = nullptr, *enddiap_label = nullptr;
+    QSpinBox *startdiap_chislo_edit = nullptr, *enddiap_chislo_edit = nullptr;
+    QComboBox *startdiap_month_combo = nullptr, *enddiap_month_combo = nullptr;
+    QTimeEdit *startdiap_time = nullptr, *enddiap_time = nullptr;
+    QPushButton *timediap_apply = nullptr;
+    QListWidget *arc_noshut_list = nullptr;
+    QCheckBox *err_realtime_checkb = nullptr;
+    // table tab (the grid itself is added by the table view)
+    QLabel *serial_label = nullptr;
+    QTimer *Timer1 = nullptr;
+
+    // ---- start ----
+    // Puts the registry texts into the speed and port choices and sets the
+    // archive folder of the file dialogs (window creation).
+    void apply_start_settings(const start_settings &s);
+
+    // ---- handlers ----
+    void port_comboChange();
+    void speed_comboChange();
+    void Timer1Timer();
+    void askbuttonClick();
+    void break_buttonClick();
+    void pagecontrol1Change();
+    void arcsel_comboChange();
+    void arc_selogr_grClick();
+    void arc_noshut_listClick();
+    void chang_d();
+    void timediap_applyClick();
+    void month_comboChange(QComboBox *month, QSpinBox *day);
+    void open_itemClick();
+    void sod_itemClick();
+    void set_language(uint8_t index);
+
+    // ---- flows ----
+    // The download of steps 1..5: true when the job succeeded and the
+    // records were fetched.
+    bool run_download();
+    // Copies the records of the data handle into the record store.
+    void fetch_records();
+    // Parameters tab, descriptors, archive list, table tab.
+    void present_archive();
+    void fill_parameters();
+    // Opens an archive file by name; true when it was loaded and shown.
+    bool open_by_name(const QString &name);
+    // The window caption with the current file name.
+    void set_caption();
+    // Everything of the window that is not a plain caption, in the current
+    // language.
+    void relabel();
+    // Rebuilds the views of the shown archive and selection.
+    void rebuild_views();
+    // Makes a tab active and runs the tab change rule.
+    void show_tab(QWidget *page);
+    void fill_archive_chooser();
+
+    // Asked before the window closes; false keeps it open.
+    std::function<bool()> close_query;
+
+    // The reason the last opening of the port failed; empty when it worked.
+    QString port_error_text() const;
+
+signals:
+    // After a rebuild of the views (the view widgets redraw).
+    void views_rebuilt();
+    // After the descriptors of a new data set were read (the settings tab
+    // fills itself).
+    void descriptors_read();
+    // After the language was set (views and settings relabel their own).
+    void language_changed();
+    // File > Save as (the files menu handles it).
+    void save_as_requested();
+    // Help > About.
+    void about_requested();
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void build_menus();
+    void build_load_page();
+    void build_pars_sheet();
+    void register_updaters();
+    void notify(int32_t id, std::string_view caption, dialog_service::icon kind);
+    void wait_for_job();
+    void show_port_error();
+    void release(uint8_t handle);
+    void fill_range_controls();
+    void refill_interval_list();
+    void choose_speed_item(int item);
+
+    library_table lib_;
+    t5::lang::localization &loc_;
+    t5::archive::archive_model model_;
+    uint8_t view_handle_ = no_handle;
+    Tpleasewait_form *pleasewait_ = nullptr;
+    help_window *help_ = nullptr;
+    bool parameters_shown_ = false;
+    bool in_tab_rule_ = false;
+    bool filling_range_ = false;
+};
+
+// The updater that runs relabel().
+class tmainfrm_updator : public t5::lang::tlang_updator {
+public:
+    explicit tmainfrm_updator(Tmainform &form) : form_(form) {}
+    void update() override { form_.relabel(); }
+
+private:
+    Tmainform &form_;
+};
+
+// The parameter texts of the parameters tab.
+QString total_volume_text(uint32_t mantissa, uint8_t exponent);
+// "dd.mm hh:mm:ss", or "-" when the day, month or time is not valid.
+QString clock_text(uint16_t day, uint16_t month, double time_of_day);
+
+}  // namespace t5::shell

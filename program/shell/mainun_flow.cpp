@@ -1,0 +1,578 @@
+// The main window's handlers: port and speed, the status poll, the download
+// and the file load, the parameters tab, the tab rule and the display
+// selection.
+#include <cmath>
+
+#include <QButtonGroup>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QEventLoop>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimeEdit>
+#include <QTimer>
+
+#include "help_window.h"
+#include "lang_updaters.h"
+#include "mainun.h"
+#include "pwait_form.h"
+#include "ufloatb.h"
+
+namespace t5::shell {
+namespace {
+
+// A text as a length-prefixed string, cut to 255 bytes on a character
+// boundary.
+t5_shortstring short_string(const QString &text)
+{
+    QByteArray bytes = text.toUtf8();
+    qsizetype n = std::min<qsizetype>(bytes.size(), 255);
+    while (n > 0 && n < bytes.size() && (static_cast<uint8_t>(bytes[n]) & 0xC0) == 0x80)
+        --n;
+    t5_shortstring s {};
+    s.len = static_cast<uint8_t>(n);
+    std::copy(bytes.constData(), bytes.constData() + n, s.text);
+    return s;
+}
+
+QString from_short(const t5_shortstring &s) { return QString::fromUtf8(s.text, s.len); }
+
+QString decimal(double v, int decimals) { return QString::fromStdString(t5::archive::decimal_text(v, decimals)); }
+
+}  // namespace
+
+QString total_volume_text(uint32_t mantissa, uint8_t exponent)
+{
+    const float factor = std::pow(10.0f, static_cast<float>(static_cast<int>(exponent) - 3));
+    return decimal(static_cast<double>(mantissa) * static_cast<double>(factor), 2);
+}
+
+QString clock_text(uint16_t day, uint16_t month, double time_of_day)
+{
+    if (day < 1 || day > 31 || month < 1 || month > 12 || !(time_of_day >= 0.0))
+        return QStringLiteral("-");
+    const double frac = time_of_day - std::floor(time_of_day);
+    const int64_t ms = std::llround(frac * 86400000.0) % 86400000;
+    const int64_t s = ms / 1000;
+    return QStringLiteral("%1.%2 %3:%4:%5")
+        .arg(day, 2, 10, QLatin1Char('0'))
+        .arg(month, 2, 10, QLatin1Char('0'))
+        .arg(s / 3600, 2, 10, QLatin1Char('0'))
+        .arg((s / 60) % 60, 2, 10, QLatin1Char('0'))
+        .arg(s % 60, 2, 10, QLatin1Char('0'));
+}
+
+void Tmainform::notify(int32_t id, std::string_view caption, dialog_service::icon kind)
+{
+    show_message(this, pool_qtext(loc_, id), QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())),
+                 kind);
+}
+
+void Tmainform::apply_start_settings(const start_settings &s)
+{
+    archive_folder = QString::fromStdString(s.archive_folder);
+    if (s.speed)
+        speed_combo->setEditText(QString::fromStdString(*s.speed));
+    if (s.port)
+        port_combo->setEditText(QString::fromStdString(*s.port));
+    Openarc_dlg.folder = archive_folder;
+    savearc_dlg.folder = archive_folder;
+    savtxt_dialog.folder = archive_folder;
+}
+
+// ---- port and speed ----
+
+void Tmainform::port_comboChange()
+{
+    const QString text = port_combo->currentText();
+    for (int i = 0; i < port_combo->count(); ++i)
+        if (port_combo->itemText(i) == text)
+            port_index = static_cast<uint8_t>(i);
+    port_combo->setCurrentIndex(port_index);
+    port_combo->setEditText(port_combo->itemText(port_index));
+    if (lib_.set_port)
+        lib_.set_port(port_index, speed_divisors[speed_index]);
+    askbutton->setFocus();
+}
+
+void Tmainform::choose_speed_item(int item)
+{
+    speed_combo->setCurrentIndex(item);
+    speed_combo->setEditText(speed_combo->itemText(item));
+}
+
+void Tmainform::speed_comboChange()
+{
+    const QString text = speed_combo->currentText();
+    int found = -1;
+    for (int i = 0; i < speed_combo->count() && i < 7; ++i)
+        if (speed_combo->itemText(i) == text)
+            found = i;
+    if (found >= 0)
+        speed_index = static_cast<uint8_t>(found == 6 ? 7 : found);
+    // index 7 (57600) is item 6; indexes 6 and 8 are never chosen here
+    choose_speed_item(speed_index >= 7 ? 6 : std::min<int>(speed_index, 5));
+    if (found < 0)
+        askbutton->setFocus();
+}
+
+// ---- status poll ----
+
+void Tmainform::Timer1Timer()
+{
+    askbutton->setEnabled(!busy);
+    speed_combo->setEnabled(!busy);
+    port_combo->setEnabled(!busy);
+    break_button->setEnabled(busy);
+    if (lib_.svaz_state) {
+        const uint8_t state = lib_.svaz_state() & 0x7F;
+        // States above 13 have no text.
+        const QString text = state < state_texts.size() ? state_texts[state] : QString();
+        if (state_obmen_edit->text() != text)
+            state_obmen_edit->setText(text);
+    }
+}
+
+QString Tmainform::port_error_text() const
+{
+    if (!lib_.port_error)
+        return {};
+    char buf[512];
+    const int32_t n = lib_.port_error(buf, sizeof buf);
+    return n > 0 ? QString::fromUtf8(buf) : QString();
+}
+
+void Tmainform::show_port_error()
+{
+    const QString why = port_error_text();
+    state_obmen_edit->setToolTip(why);
+    if (why.isEmpty())
+        statusBar()->clearMessage();
+    else
+        statusBar()->showMessage(why);
+}
+
+// ---- download ----
+
+void Tmainform::release(uint8_t handle)
+{
+    if (handle != no_handle && lib_.free_data)
+        lib_.free_data(handle);
+}
+
+void Tmainform::askbuttonClick()
+{
+    if (busy)
+        return;
+    lib_.set_port(port_index, speed_divisors[speed_index]);
+    if (GroupBox_commut->isVisible()) {
+        const t5_shortstring path = short_string(prib_path_edit->text());
+        bool switched = false;
+        if (lib_.commut_setcommutation && lib_.commut_commutate) {
+            lib_.commut_setcommutation(&path);
+            switched = lib_.commut_commutate();
+        }
+        if (!switched) {
+            notify(325, "Error", dialog_service::icon::error);
+            return;
+        }
+    }
+    if (groupbox_syom->isVisible()) {
+        const int row = syom_ListBox->currentRow();
+        if (row >= 0 && (static_cast<size_t>(row) >= syom_types.size() || syom_types[static_cast<size_t>(row)] != 55)) {
+            show_message(this, pool_qtext(loc_, 1212), application_title, dialog_service::icon::information);
+            return;
+        }
+        tsyom_direntry entry {};
+        bool ok = false;
+        if (lib_.syom_getdirentry)
+            lib_.syom_getdirentry(static_cast<uint8_t>(row < 0 ? 255 : row), &entry, &ok);
+        if (!ok) {
+            show_message(this, pool_qtext(loc_, 1205), application_title, dialog_service::icon::error);
+            return;
+        }
+    }
+    if (run_download())
+        present_archive();
+}
+
+void Tmainform::wait_for_job()
+{
+    // A local event loop: the status poll, the break button and painting
+    // go on while the library's thread works.
+    QEventLoop loop;
+    QTimer poll;
+    poll.setInterval(20);
+    auto check = [&] {
+        recvprogrs->setValue(lib_.processed());
+        if (lib_.comwork_finished())
+            loop.quit();
+    };
+    connect(&poll, &QTimer::timeout, &loop, check);
+    poll.start();
+    if (!lib_.comwork_finished())
+        loop.exec();
+    recvprogrs->setValue(lib_.processed());
+}
+
+bool Tmainform::run_download()
+{
+    // The previous data set of a failed download goes now; the one the
+    // views show stays until the new download has succeeded.
+    if (data_handle != view_handle_)
+        release(data_handle);
+    data_handle = no_handle;
+    data_error = false;
+    busy = true;
+    loaded = false;
+    saved = true;
+    Timer1Timer();
+
+    lib_.set_port(port_index, speed_divisors[speed_index]);
+    uint8_t handle = no_handle;
+    if (lib_.download_arc(T5_TYPE_STATD2, &handle) != T5_START_OK) {
+        notify(314, "ERROR", dialog_service::icon::error);
+        busy = false;
+        Timer1Timer();
+        return false;
+    }
+    data_handle = handle;
+    wait_for_job();
+    show_port_error();
+    if (!lib_.comwork_ok()) {
+        busy = false;
+        Timer1Timer();
+        return false;
+    }
+    saved = false;
+    loaded = true;
+    busy = false;
+    Timer1Timer();
+
+    if (view_handle_ != data_handle)
+        release(view_handle_);
+    view_handle_ = data_handle;
+    fetch_records();
+    if (arc_selogr_group->checkedId() != 0) {
+        arc_selogr_items[0]->setChecked(true);
+        model_.set_display_mode(t5::archive::mode_whole);
+        arc_timed_sel_gr->setVisible(false);
+        arc_nshut_sel_gr->setVisible(false);
+    }
+    return true;
+}
+
+void Tmainform::fetch_records()
+{
+    model_.attach(lib_.archive_calls(), data_handle);
+    std::unique_ptr<pleasewait_progress> progress;
+    if (pleasewait_)
+        progress = std::make_unique<pleasewait_progress>(*pleasewait_);
+    model_.set_progress_sink(progress.get());
+    model_.fetch_records();
+    model_.set_progress_sink(nullptr);
+    data_error = model_.data_error();
+}
+
+void Tmainform::present_archive()
+{
+    fill_parameters();
+    if (model_.read_descriptors())
+        emit descriptors_read();
+    model_.refresh_archive_list();
+    fill_archive_chooser();
+    if (arcsel_combo->isEnabled()) {
+        fill_range_controls();
+        refill_interval_list();
+        emit views_rebuilt();
+        show_tab(table_sheet);
+    }
+}
+
+void Tmainform::fill_parameters()
+{
+    for (QLineEdit *e : {vtot_edit, dtime_edit, timenar_edit, temperat_edit, sreda_edit, zamerid_edit})
+        e->clear();
+    parameters_shown_ = false;
+
+    // The serial number belongs to the data set just obtained.
+    serial_number = -1;
+    if (lib_.getarc_serial) {
+        bool ok = false;
+        int32_t serial = -1;
+        if (!lib_.getarc_serial(data_handle, &serial, &ok) || !ok)
+            serial = -1;
+        serial_number = serial;
+    }
+    const QString serial = serial_number >= 1 ? QString::number(serial_number) : pool_qtext(loc_, 157);
+    serial2_edit->setText(serial);
+    serial_label->setText(pool_qtext(loc_, 156) + serial);
+
+    if (!model_.read_parameters())
+        return;
+    const t5_params_rec &p = model_.parameters();
+    vtot_edit->setText(total_volume_text(p.volume_counter, p.volume_exp));
+    dtime_edit->setText(clock_text(p.clock_day, p.clock_month, p.clock_time));
+    timenar_edit->setText(decimal(static_cast<double>(p.work_seconds) * (1.0 / 3600.0), 2));
+    temperat_edit->setText(decimal(static_cast<double>(p.steam_temp), 2));
+    zamerid_edit->setVisible(false);
+    par_zamerid_label->setVisible(false);
+    const bool water = model_.medium() == 0;
+    sreda_edit->setText(pool_qtext(loc_, water ? 627 : 628));
+    par_temperat_label->setVisible(!water);
+    temperat_edit->setVisible(!water);
+    parameters_shown_ = true;
+}
+
+void Tmainform::fill_archive_chooser()
+{
+    const bool blocked = arcsel_combo->blockSignals(true);
+    arcsel_combo->clear();
+    for (const std::string &name : model_.archive_list_items())
+        arcsel_combo->addItem(QString::fromStdString(name));
+    arcsel_combo->setEnabled(model_.archive_list_enabled());
+    if (model_.archive_list_enabled())
+        arcsel_combo->setCurrentText(QString::fromStdString(model_.archive_name(model_.shown_archive())));
+    arcsel_combo->blockSignals(blocked);
+}
+
+// ---- file load ----
+
+void Tmainform::open_itemClick()
+{
+    const QString name =
+        dialog_service::current().open_file(this, Openarc_dlg.title, Openarc_dlg.folder, Openarc_dlg.filter);
+    if (!name.isEmpty())
+        open_by_name(name);
+}
+
+bool Tmainform::open_by_name(const QString &name)
+{
+    if (busy || !lib_.load_arc)
+        return false;
+    const uint8_t old_handle = data_handle;
+    const t5_shortstring file = short_string(name);
+    t5_shortstring loaded_name {};
+    bool ok = false;
+    uint8_t handle = no_handle;
+    if (lib_.load_arc(&file, &loaded_name, 255, &ok, T5_TYPE_STATD2, &handle) != T5_START_OK) {
+        notify(316, "ERROR", dialog_service::icon::error);
+        return false;
+    }
+    if (!ok) {
+        // The library has said why; the present archive stays.
+        release(handle);
+        data_handle = old_handle;
+        return false;
+    }
+    data_error = false;
+    if (old_handle != view_handle_)
+        release(old_handle);
+    release(view_handle_);
+    data_handle = handle;
+    view_handle_ = handle;
+    loaded = true;
+    saved = true;
+    fetch_records();
+    if (arc_selogr_group->checkedId() != 0) {
+        arc_selogr_items[0]->setChecked(true);
+        model_.set_display_mode(t5::archive::mode_whole);
+        arc_timed_sel_gr->setVisible(false);
+        arc_nshut_sel_gr->setVisible(false);
+    }
+    const QString shown = from_short(loaded_name);
+    if (!shown.isEmpty()) {
+        current_file = shown;
+        set_caption();
+        present_archive();
+    }
+    return true;
+}
+
+// ---- tabs ----
+
+void Tmainform::show_tab(QWidget *page)
+{
+    const bool blocked = pagecontrol1->blockSignals(true);
+    pagecontrol1->setCurrentWidget(page);
+    pagecontrol1->blockSignals(blocked);
+    pagecontrol1Change();
+}
+
+void Tmainform::pagecontrol1Change()
+{
+    if (in_tab_rule_)
+        return;
+    in_tab_rule_ = true;
+    QWidget *page = pagecontrol1->currentWidget();
+    const bool no_views = !arcsel_combo->isEnabled() || data_error;
+    if (no_views && (page == table_sheet || page == text_sheet || page == graph_sheet)) {
+        pagecontrol1->setCurrentWidget(pars_sheet);
+        show_message(this, pool_qtext(loc_, 311), QString());
+    }
+    if (pagecontrol1->currentWidget() == pars_sheet)
+        arc_otobr_box->setEnabled(arcsel_combo->isEnabled() && !data_error);
+    in_tab_rule_ = false;
+}
+
+// ---- archive choice and display selection ----
+
+void Tmainform::rebuild_views()
+{
+    model_.rebuild();
+    fill_range_controls();
+    refill_interval_list();
+    emit views_rebuilt();
+}
+
+void Tmainform::arcsel_comboChange()
+{
+    model_.choose_archive_by_name(arcsel_combo->currentText().toStdString());
+    const bool blocked = arcsel_combo->blockSignals(true);
+    arcsel_combo->setCurrentText(QString::fromStdString(model_.archive_name(model_.shown_archive())));
+    arcsel_combo->blockSignals(blocked);
+    arc_selogr_grClick();
+}
+
+void Tmainform::arc_selogr_grClick()
+{
+    const int item = arc_selogr_group->checkedId();
+    model_.set_display_mode(item < 0 ? 0 : item);
+    switch (item) {
+    case 1:
+        arc_nshut_sel_gr->setVisible(false);
+        arc_timed_sel_gr->setVisible(true);
+        model_.set_range_applied(-1);
+        rebuild_views();
+        timediap_apply->setEnabled(false);
+        model_.set_range_applied(0);
+        break;
+    case 2:
+        arc_nshut_sel_gr->setVisible(true);
+        arc_timed_sel_gr->setVisible(false);
+        model_.set_chosen_interval(-1);
+        rebuild_views();
+        if (arc_noshut_list->count() > 0) {
+            arc_noshut_list->setCurrentRow(0);
+            arc_noshut_listClick();
+        }
+        break;
+    default:
+        arc_nshut_sel_gr->setVisible(false);
+        arc_timed_sel_gr->setVisible(false);
+        model_.set_range_applied(-1);
+        rebuild_views();
+        break;
+    }
+}
+
+void Tmainform::arc_noshut_listClick()
+{
+    const int row = arc_noshut_list->currentRow();
+    if (row < 0)
+        return;
+    model_.set_chosen_interval(row);
+    rebuild_views();
+    arc_noshut_list->setCurrentRow(row);
+}
+
+void Tmainform::fill_range_controls()
+{
+    if (model_.selection().range_applied != -1)
+        return;
+    const t5::archive::range_bounds &b = model_.selection().bounds;
+    filling_range_ = true;
+    startdiap_chislo_edit->setValue(b.start_day);
+    startdiap_month_combo->setCurrentIndex(b.start_month);
+    startdiap_time->setTime(QTime(b.start_hour, b.start_minute));
+    enddiap_chislo_edit->setValue(b.end_day);
+    enddiap_month_combo->setCurrentIndex(b.end_month);
+    enddiap_time->setTime(QTime(b.end_hour, b.end_minute));
+    filling_range_ = false;
+}
+
+void Tmainform::refill_interval_list()
+{
+    if (model_.selection().chosen_interval != -1 && arc_noshut_list->count() > 0)
+        return;
+    const bool blocked = arc_noshut_list->blockSignals(true);
+    arc_noshut_list->clear();
+    for (const std::string &s : model_.interval_list())
+        arc_noshut_list->addItem(QString::fromStdString(s));
+    arc_noshut_list->blockSignals(blocked);
+}
+
+void Tmainform::chang_d()
+{
+    if (!filling_range_)
+        timediap_apply->setEnabled(true);
+}
+
+void Tmainform::month_comboChange(QComboBox *month, QSpinBox *day)
+{
+    chang_d();
+    const int m = month->currentIndex() + 1;
+    const int last = m == 2 ? 29 : (m == 4 || m == 6 || m == 9 || m == 11) ? 30 : 31;
+    day->setMaximum(last);  // a larger day is lowered to it
+}
+
+void Tmainform::timediap_applyClick()
+{
+    timediap_apply->setEnabled(false);
+    t5::archive::range_bounds b;
+    b.start_day = static_cast<uint8_t>(startdiap_chislo_edit->value());
+    b.end_day = static_cast<uint8_t>(enddiap_chislo_edit->value());
+    b.start_month = static_cast<uint8_t>(std::max(0, startdiap_month_combo->currentIndex()));
+    b.end_month = static_cast<uint8_t>(std::max(0, enddiap_month_combo->currentIndex()));
+    b.start_hour = static_cast<uint8_t>(startdiap_time->time().hour());
+    b.start_minute = static_cast<uint8_t>(startdiap_time->time().minute());
+    b.end_hour = static_cast<uint8_t>(enddiap_time->time().hour());
+    b.end_minute = static_cast<uint8_t>(enddiap_time->time().minute());
+    model_.set_range_bounds(b);
+    model_.set_range_applied(0);
+    rebuild_views();
+}
+
+// ---- menus, break, close ----
+
+void Tmainform::break_buttonClick()
+{
+    if (busy && lib_.break_obmen)
+        lib_.break_obmen();
+}
+
+void Tmainform::sod_itemClick()
+{
+    if (!help_)
+        help_ = new help_window(this);
+    help_->show_file(help_file);
+}
+
+void Tmainform::closeEvent(QCloseEvent *event)
+{
+    if (busy) {
+        // The download must end first; ask it to stop.
+        break_buttonClick();
+        event->ignore();
+        return;
+    }
+    if (close_query && !close_query()) {
+        event->ignore();
+        return;
+    }
+    closing = true;
+    write_settings(speed_combo->currentText().toStdString(), port_combo->currentText().toStdString());
+    if (help_)
+        help_->close();
+    event->accept();
+}
+
+}  // namespace t5::shell

@@ -1,0 +1,60 @@
+// Reading and writing the program's registry values.
+#include "settings.h"
+
+#include <cstdlib>
+
+#include "registry/registry.h"
+
+namespace t5::shell {
+namespace {
+
+constexpr const char *shell_folders = "Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\Shell Folders";
+
+std::string default_folder()
+{
+    t5::registry::key k;
+    if (k.open(t5::registry::hive::current_user, shell_folders, false)) {
+        if (auto personal = k.read_string("Personal"))
+            return *personal;
+    }
+    // Without a documents folder the home folder stands in for the root of
+    // the system drive.
+    const char *home = std::getenv("HOME");
+    return home && *home ? std::string(home) : std::string("/");
+}
+
+}  // namespace
+
+start_settings read_start_settings()
+{
+    start_settings s;
+    const std::string fallback = default_folder();
+    t5::registry::key k;
+    if (!k.open(t5::registry::hive::local_machine, settings_key, false)) {
+        s.archive_folder = fallback;
+        return s;
+    }
+    s.key_found = true;
+    s.archive_folder = k.read_string("arcdir").value_or(std::string());
+    if (auto speed = k.read_string("speed"))
+        s.speed = *speed;
+    else
+        k.write_string("speed", default_speed_text);
+    if (auto port = k.read_string("comport"))
+        s.port = *port;
+    else
+        k.write_string("comport", default_port_text);
+    return s;
+}
+
+bool write_settings(const std::string &speed, const std::string &port)
+{
+    t5::registry::key k;
+    if (!k.open(t5::registry::hive::local_machine, settings_key, false))
+        return false;
+    const bool a = k.write_string("speed", speed);
+    const bool b = k.write_string("comport", port);
+    return a && b;
+}
+
+}  // namespace t5::shell
