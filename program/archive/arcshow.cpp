@@ -116,7 +116,7 @@ void archive_model::load_data_set(const library_calls &calls, uint8_t handle)
 
 // ---- archive list ----
 
-void archive_model::refresh_archive_list()
+void archive_model::refresh_archive_list(bool rebuild_views)
 {
     list_enabled_ = false;
     for (int n = 1; n <= archive_count; ++n) {
@@ -131,7 +131,7 @@ void archive_model::refresh_archive_list()
             names_[static_cast<size_t>(n - 1)].clear();
         }
     }
-    if (list_enabled_)
+    if (list_enabled_ && rebuild_views)
         rebuild();
 }
 

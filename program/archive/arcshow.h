@@ -74,8 +74,9 @@ public:
 
     // ---- archive list ----
     // Names the archives that hold data, shows the last of them and, when
-    // there is one, rebuilds. Names of archives without data are cleared.
-    void refresh_archive_list();
+    // there is one, rebuilds (unless told not to). Names of archives without
+    // data are cleared.
+    void refresh_archive_list(bool rebuild_views = true);
     bool archive_list_enabled() const { return list_enabled_; }
     std::vector<std::string> archive_list_items() const;
     const std::string &archive_name(int n) const { return names_[static_cast<size_t>(n - 1)]; }

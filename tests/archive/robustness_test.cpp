@@ -144,8 +144,9 @@ TEST(Robustness, ArbitraryBytesAlwaysDecodeToText)
                             return fi;
                     return f_notes;
                 }();
-                if (f == f_volume_flow || f == f_steam_flow || f == f_total_volume || f == f_steam_temperature)
+                if (f == f_volume_flow || f == f_steam_flow || f == f_total_volume || f == f_steam_temperature) {
                     EXPECT_TRUE(decimal_parse(cell) || cell == "NAN" || cell == "INF" || cell == "-INF") << cell;
+                }
             }
         for (int32_t mode : {mode_range, mode_interval}) {
             h.model.set_display_mode(mode);

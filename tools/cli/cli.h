@@ -57,5 +57,6 @@ int cmd_type(int argc, char **argv);
 int cmd_curvals(int argc, char **argv);
 int cmd_erase(int argc, char **argv);
 int cmd_info(int argc, char **argv);
+int cmd_show(int argc, char **argv);
 
 }  // namespace cli

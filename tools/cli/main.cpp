@@ -17,6 +17,7 @@ void usage(FILE *out)
                    "Команды:\n"
                    "  download   загрузить архив прибора (и сохранить в файл с -o)\n"
                    "  info       показать параметры и архивы файла или прибора\n"
+                   "  show       показать архив файла текстом, таблицей или записями\n"
                    "  type       узнать тип прибора\n"
                    "  curvals    загрузить текущие значения\n"
                    "  erase      стереть архивы прибора (нужен --yes)\n"
@@ -25,6 +26,7 @@ void usage(FILE *out)
                    "Commands:\n"
                    "  download   download the meter's archive memory (save it with -o)\n"
                    "  info       show parameters and archives of a file or a meter\n"
+                   "  show       show an archive of a file as text, a table or records\n"
                    "  type       ask the meter for its type\n"
                    "  curvals    download the meter's current values\n"
                    "  erase      erase the meter's archives (needs --yes)\n"
@@ -72,6 +74,8 @@ int main(int argc, char **argv)
         return cli::cmd_download(sub_argc, sub_argv);
     if (cmd == "info")
         return cli::cmd_info(sub_argc, sub_argv);
+    if (cmd == "show")
+        return cli::cmd_show(sub_argc, sub_argv);
     if (cmd == "type")
         return cli::cmd_type(sub_argc, sub_argv);
     if (cmd == "curvals")
