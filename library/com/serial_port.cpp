@@ -197,8 +197,11 @@ void serial_port::open(int32_t bit_rate, float timeout_seconds)
     ::ioctl(fd, TIOCMBIS, &dtr);
     ::ioctl(fd, TIOCMBIC, &rts);
 
-    // Whatever the line carried while nobody listened is not ours.
-    ::tcflush(fd, TCIOFLUSH);
+    // Whatever the line carried while nobody listened is not ours. Only the
+    // input goes: on a pseudo-terminal an output flush would also drop the
+    // last byte the previous opening wrote (a speed command before the
+    // reopening at the new speed) before the far end has read it.
+    ::tcflush(fd, TCIFLUSH);
     fd_ = fd;
     set_error({});
 }

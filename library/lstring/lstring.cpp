@@ -80,6 +80,10 @@ tlstring::tlstring(std::string file_name) : file_name_(std::move(file_name)) { l
 bool tlstring::load()
 {
     lines_.clear();
+    // Only a plain file is read: a device such as /dev/zero would never end.
+    std::error_code ec;
+    if (!fs::is_regular_file(file_name_, ec))
+        return false;
     std::ifstream in(file_name_, std::ios::binary);
     if (!in)
         return false;
@@ -117,6 +121,8 @@ bool tlstring::save() const
             return write_in_place(file_name_, data);
         target = resolved;
     }
+    if (fs::exists(target, ec) && !fs::is_regular_file(target, ec))
+        return write_in_place(target.string(), data);  // a device keeps its node
     fs::path folder = target.parent_path();
     if (folder.empty())
         folder = ".";

@@ -18,8 +18,8 @@ public:
 
     // Replaces the lines by the file's lines. A line ends at CR LF, LF or a
     // lone CR; the last line needs no line end. Every byte else, NUL
-    // included, stays in its line. A file that cannot be read gives no lines
-    // and false.
+    // included, stays in its line. A file that cannot be read, or is not a
+    // plain file, gives no lines and false.
     bool load();
 
     // Writes every line followed by CR LF. The file is replaced only when
