@@ -1,3 +1,119 @@
-// Placeholder until the simulator lands.
+// tovra-sim: a Tovra-5 flow meter on a pseudo-terminal, for testing the host
+// side of the meter protocol without a meter.
+#include <csignal>
 #include <cstdio>
-int main() { std::fputs("tovra-sim: not built yet\n", stderr); return 1; }
+#include <cstring>
+#include <string>
+
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "archive_file.h"
+#include "dialogue.h"
+#include "options.h"
+
+namespace {
+
+// The link to remove when the process ends; written once before any signal
+// handler can run.
+char g_link[4096];
+
+void remove_link()
+{
+    if (g_link[0])
+        ::unlink(g_link);
+}
+
+void on_stop(int)
+{
+    remove_link();
+    _exit(0);
+}
+
+// The device vanishes, as when a meter is unplugged mid-transfer.
+void vanish()
+{
+    remove_link();
+    _exit(0);
+}
+
+int fail(const std::string &message, int code = 1)
+{
+    std::fprintf(stderr, "tovra-sim: %s\n", message.c_str());
+    return code;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    using namespace tsim;
+    options opt;
+    std::string error;
+    if (!parse_options(argc, argv, opt, error))
+        return fail(error + "\n(tovra-sim --help lists the options)", 2);
+    if (opt.help) {
+        std::fputs(help_text, stdout);
+        return 0;
+    }
+
+    meter_image img(*opt.fam);
+    if (!opt.archive.empty()) {
+        auto loaded = read_archive_file(opt.archive, opt.family_given ? opt.fam : nullptr, error);
+        if (!loaded)
+            return fail(error);
+        if (!loaded->signature_matches)
+            std::fprintf(stderr, "tovra-sim: warning: %s does not start with the %s signature; served anyway\n",
+                         opt.archive.c_str(), std::string(loaded->fam->name).c_str());
+        img = meter_image(*loaded->fam, std::move(loaded->image));
+    } else {
+        img = generate_image(*opt.fam, {opt.seed, opt.records});
+    }
+    if (!opt.dump.empty() && !write_archive_file(opt.dump, img, error))
+        return fail(error);
+
+    event_log log;
+    if (!opt.log.empty() && !log.open(opt.log, error))
+        return fail(error);
+
+    pty_line line;
+    if (!line.open(error))
+        return fail(error);
+    line.set_pacing(opt.pace);
+    if (opt.pace)
+        ::prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);  // wake on time, not up to 50 us late
+
+    if (!opt.link.empty()) {
+        if (opt.link.size() >= sizeof g_link)
+            return fail("link path too long");
+        struct stat st {};
+        if (::lstat(opt.link.c_str(), &st) == 0) {
+            if (!S_ISLNK(st.st_mode))
+                return fail(opt.link + " exists and is not a symbolic link");
+            ::unlink(opt.link.c_str());
+        }
+        if (::symlink(line.device().c_str(), opt.link.c_str()) != 0)
+            return fail("cannot link " + opt.link + ": " + std::strerror(errno));
+        std::strcpy(g_link, opt.link.c_str());
+    }
+
+    struct sigaction sa {};
+    sa.sa_handler = on_stop;
+    sigemptyset(&sa.sa_mask);
+    ::sigaction(SIGTERM, &sa, nullptr);
+    ::sigaction(SIGINT, &sa, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGHUP, SIG_IGN);
+
+    std::printf("%s\n", line.device().c_str());
+    std::fflush(stdout);
+
+    dialogue_settings settings;
+    settings.address = opt.address;
+    settings.no_memory = opt.no_memory;
+    settings.curvals_length = opt.curvals_length;
+    settings.erase_ms = opt.erase_ms;
+    meter_dialogue dialogue(line, img, opt.faults, log, settings, &vanish);
+    dialogue.serve();
+}

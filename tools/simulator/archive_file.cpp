@@ -1,0 +1,109 @@
+#include "archive_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace tsim {
+namespace {
+
+constexpr int extended_records = 32;
+
+// The form a file of n bytes has for a family: 0 none, 1 plain, 2 extended.
+// Bytes beyond the last whole record are ignored.
+int form_of(const family &f, std::size_t n)
+{
+    const std::size_t records = n / static_cast<std::size_t>(f.block_length);
+    if (records == static_cast<std::size_t>(f.block_count) + 1)
+        return 1;
+    if (records == static_cast<std::size_t>(f.block_count) + 1 + extended_records)
+        return 2;
+    return 0;
+}
+
+}  // namespace
+
+std::optional<loaded_archive> read_archive_file(const std::string &path, const family *wanted, std::string &error)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        error = "cannot open " + path + ": " + std::strerror(errno);
+        return std::nullopt;
+    }
+    std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad()) {
+        error = "cannot read " + path;
+        return std::nullopt;
+    }
+
+    const family *fam = nullptr;
+    int form = 0;
+    if (wanted) {
+        fam = wanted;
+        form = form_of(*wanted, bytes.size());
+        if (form == 0) {
+            error = path + ": " + std::to_string(bytes.size()) + " bytes is no archive file of the " +
+                    std::string(wanted->name) + " family";
+            return std::nullopt;
+        }
+    } else {
+        // sizes of the families do not overlap; among equals the signature decides
+        for (const family *f : all_families) {
+            const int fm = form_of(*f, bytes.size());
+            if (fm == 0)
+                continue;
+            const bool sig = bytes.size() >= 7 && std::equal(f->signature.begin(), f->signature.end(), bytes.begin());
+            if (!fam || sig) {
+                fam = f;
+                form = fm;
+            }
+        }
+        if (!fam) {
+            error = path + ": " + std::to_string(bytes.size()) + " bytes is the size of no archive file";
+            return std::nullopt;
+        }
+    }
+
+    loaded_archive a;
+    a.fam = fam;
+    a.extended = form == 2;
+    a.signature_matches = std::equal(fam->signature.begin(), fam->signature.end(), bytes.begin());
+    const auto first = bytes.begin() + fam->block_length;
+    a.image.assign(first, first + fam->image_size());
+    return a;
+}
+
+bool write_archive_file(const std::string &path, const meter_image &img, std::string &error)
+{
+    const family &f = img.fam();
+    std::vector<uint8_t> header(static_cast<std::size_t>(f.block_length), 0);
+    std::copy(f.signature.begin(), f.signature.end(), header.begin());
+    // written under a temporary name and renamed, so a reader never sees half a file
+    const std::string temp = path + ".part";
+    {
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (!out) {
+            error = "cannot create " + temp + ": " + std::strerror(errno);
+            return false;
+        }
+        out.write(reinterpret_cast<const char *>(header.data()), static_cast<std::streamsize>(header.size()));
+        out.write(reinterpret_cast<const char *>(img.bytes().data()), static_cast<std::streamsize>(img.bytes().size()));
+        out.flush();
+        if (!out) {
+            error = "cannot write " + temp;
+            std::remove(temp.c_str());
+            return false;
+        }
+    }
+    if (std::rename(temp.c_str(), path.c_str()) != 0) {
+        error = "cannot rename " + temp + " to " + path + ": " + std::strerror(errno);
+        std::remove(temp.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace tsim

@@ -1,0 +1,29 @@
+// Archive files: one header record of block length (the family's signature,
+// then zeros), the memory image one block per record, and in the extended
+// form 32 further records of comment and time stamps, which a meter ignores.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "meter_image.h"
+
+namespace tsim {
+
+struct loaded_archive {
+    const family *fam = nullptr;
+    std::vector<uint8_t> image;
+    bool extended = false;
+    bool signature_matches = true;
+};
+
+// Reads an archive file. The family is told by the file's size (plain or
+// extended form of each family); when `wanted` is given the file must fit
+// it. A signature that differs from the family's is reported in the result,
+// not refused. On failure returns nothing and says why in `error`.
+std::optional<loaded_archive> read_archive_file(const std::string &path, const family *wanted, std::string &error);
+
+// Writes the image as a plain archive file.
+bool write_archive_file(const std::string &path, const meter_image &img, std::string &error);
+
+}  // namespace tsim

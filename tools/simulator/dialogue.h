@@ -1,0 +1,64 @@
+// The meter's side of the byte dialogue: it waits for a command byte, runs
+// the exchange that byte starts, and comes back to wait for the next one.
+// A byte that does not fit the exchange ends it; when that byte is itself a
+// command (the host has started over) it starts the next exchange.
+#pragma once
+
+#include <array>
+#include <optional>
+
+#include "event_log.h"
+#include "faults.h"
+#include "meter_image.h"
+#include "pty_line.h"
+
+namespace tsim {
+
+struct dialogue_settings {
+    int address = 0;        // network address 0..31
+    bool no_memory = false; // answers the connect request with 29 hex
+    int curvals_length = 26;
+    int erase_ms = 40;      // how long an erase takes
+};
+
+class meter_dialogue {
+public:
+    meter_dialogue(pty_line &line, meter_image &img, const fault_set &faults, event_log &log,
+                   const dialogue_settings &settings, void (*vanish)());
+
+    // Serves the host until the process is stopped.
+    [[noreturn]] void serve();
+
+    // How long the meter waits for the host's next byte inside an exchange
+    // before it gives the exchange up.
+    static constexpr int give_up_ms = 5000;
+
+private:
+    bool is_command(uint8_t b) const;
+    void command(uint8_t b);
+    void silent_command(uint8_t b);
+    // Next byte of the exchange; false when the exchange is over (the host
+    // fell silent or opened the port afresh where it should not).
+    bool next(uint8_t &b, bool reopen_allowed = false);
+    void unexpected(uint8_t b);
+
+    void address(uint8_t b);
+    void connect();
+    void type_query();
+    void transfer();
+    void current_values();
+    void erase_request();
+    void serv_erase();
+    void erase_progress();
+    void descriptor_write();
+
+    pty_line &line_;
+    meter_image &img_;
+    const fault_set &faults_;
+    event_log &log_;
+    dialogue_settings settings_;
+    void (*vanish_)();
+    std::optional<uint8_t> carry_;
+};
+
+}  // namespace tsim

@@ -1,0 +1,156 @@
+#include "options.h"
+
+#include <charconv>
+#include <string_view>
+
+namespace tsim {
+
+const char help_text[] =
+    "Usage: tovra-sim [options]\n"
+    "Plays a Tovra-5 flow meter on a pseudo-terminal. The first line printed is\n"
+    "the device path for the host to open as its serial port; the simulator then\n"
+    "serves until it gets SIGTERM or SIGINT.\n"
+    "\n"
+    "Meter:\n"
+    "  --family statd2|serv|stat  meter family (default statd2)\n"
+    "  --archive FILE             memory from an archive file (plain or extended\n"
+    "                             form; the family follows from its size)\n"
+    "  --seed N                   generate a realistic memory from seed N (default 1)\n"
+    "  --records N                records written per archive (default: archive 1\n"
+    "                             full and wrapped, the others partly filled)\n"
+    "  --dump FILE                also write the memory as a plain archive file\n"
+    "  --address N                network address 0..31 (default 0)\n"
+    "  --no-memory                answer the connect request with 29 hex\n"
+    "  --curvals-len 22|26        length of the current-values answer (default 26)\n"
+    "  --erase-ms N               how long an erase takes (default 40)\n"
+    "\n"
+    "Line:\n"
+    "  --pace                     every byte takes ten bit times at the line speed\n"
+    "  --link PATH                also make PATH a symbolic link to the device\n"
+    "  --log FILE                 append one line per host action to FILE\n"
+    "\n"
+    "Faults (--fault NAME[:ARG], repeatable):\n"
+    "  no-answer                  never answer anything\n"
+    "  connect41                  same as --no-memory\n"
+    "  wrong-answer               answer 5A hex to the connect, current-values,\n"
+    "                             erase and configuration requests\n"
+    "  bad-marker:K               block K has a wrong marker but a right sum\n"
+    "  bad-sum:K                  block K sums to 254\n"
+    "  silent:K                   send blocks 0..K-1 only\n"
+    "  erase-stall:K              send K erase progress bytes, then nothing\n"
+    "  descr-wrong:I              answer a wrong byte to configuration byte I\n"
+    "  exit-at:K                  exit halfway through sending block K\n"
+    "  curvals-silent:K           send current-values bytes 0..K-1 only\n"
+    "  serv-erase-wrong           answer a wrong byte to the serv erase request\n"
+    "\n"
+    "  --help                     this text\n";
+
+namespace {
+
+template <typename T>
+bool number(std::string_view text, T &out, T lo, T hi)
+{
+    T v {};
+    auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+    if (ec != std::errc() || end != text.data() + text.size() || v < lo || v > hi)
+        return false;
+    out = v;
+    return true;
+}
+
+}  // namespace
+
+bool parse_options(int argc, char **argv, options &opt, std::string &error)
+{
+    for (int i = 1; i < argc; ++i) {
+        std::string name = argv[i];
+        std::string value;
+        bool inline_value = false;
+        if (const auto eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
+            value = name.substr(eq + 1);
+            name = name.substr(0, eq);
+            inline_value = true;
+        }
+        auto take = [&]() -> bool {
+            if (inline_value)
+                return true;
+            if (i + 1 >= argc) {
+                error = name + " needs a value";
+                return false;
+            }
+            value = argv[++i];
+            return true;
+        };
+        auto bad = [&](const char *what) {
+            error = name + ": \"" + value + "\" is not " + what;
+            return false;
+        };
+
+        if (name == "--help" || name == "-h") {
+            opt.help = true;
+        } else if (name == "--pace") {
+            opt.pace = true;
+        } else if (name == "--no-memory") {
+            opt.no_memory = true;
+        } else if (name == "--family") {
+            if (!take())
+                return false;
+            opt.fam = family_by_name(value);
+            if (!opt.fam)
+                return bad("a family (statd2, serv or stat)");
+            opt.family_given = true;
+        } else if (name == "--archive") {
+            if (!take())
+                return false;
+            opt.archive = value;
+        } else if (name == "--dump") {
+            if (!take())
+                return false;
+            opt.dump = value;
+        } else if (name == "--log") {
+            if (!take())
+                return false;
+            opt.log = value;
+        } else if (name == "--link") {
+            if (!take())
+                return false;
+            opt.link = value;
+        } else if (name == "--seed") {
+            if (!take())
+                return false;
+            if (!number<uint64_t>(value, opt.seed, 0, UINT64_MAX))
+                return bad("a number");
+        } else if (name == "--records") {
+            if (!take())
+                return false;
+            if (!number(value, opt.records, 0, 1 << 20))
+                return bad("a record count");
+        } else if (name == "--address") {
+            if (!take())
+                return false;
+            if (!number(value, opt.address, 0, 31))
+                return bad("an address 0..31");
+        } else if (name == "--curvals-len") {
+            if (!take())
+                return false;
+            if (!number(value, opt.curvals_length, 22, 26) || (opt.curvals_length != 22 && opt.curvals_length != 26))
+                return bad("22 or 26");
+        } else if (name == "--erase-ms") {
+            if (!take())
+                return false;
+            if (!number(value, opt.erase_ms, 0, 3'600'000))
+                return bad("a duration in milliseconds");
+        } else if (name == "--fault") {
+            if (!take())
+                return false;
+            if (!opt.faults.add(value, error))
+                return false;
+        } else {
+            error = "unknown option " + name + " (see --help)";
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace tsim
