@@ -33,6 +33,8 @@ struct speed_case {
     const char *speed_command;  // as the simulator logs it
 };
 
+void PrintTo(const speed_case &c, std::ostream *os) { *os << "divisor " << c.divisor; }
+
 class DownloadAtSpeed : public LinkTest, public ::testing::WithParamInterface<speed_case> {};
 
 TEST_P(DownloadAtSpeed, WholeImageArrivesAndMatchesTheMeter)
@@ -55,7 +57,7 @@ TEST_P(DownloadAtSpeed, WholeImageArrivesAndMatchesTheMeter)
     for (int32_t k = 0; k < 1024; ++k)
         ASSERT_TRUE(t5::block_ok(t5::statd2_engine(), img.data(), img.size(), k)) << "block " << k;
 
-    const std::string log = sim.log();
+    const std::string log = devtest::log_with(sim, "echo-count");
     EXPECT_NE(log.find("connect"), std::string::npos) << log;
     EXPECT_NE(log.find(std::string("speed ") + GetParam().speed_command), std::string::npos) << log;
     EXPECT_NE(log.find("echo-count 1024"), std::string::npos) << log;
@@ -85,6 +87,8 @@ struct fault_case {
     int32_t good_blocks;   // blocks that must be in the image, -1: no image
     int32_t copied_block;  // a bad block that is still copied, -1: none
 };
+
+void PrintTo(const fault_case &c, std::ostream *os) { *os << c.name; }
 
 class DownloadFault : public LinkTest, public ::testing::WithParamInterface<fault_case> {};
 
@@ -211,7 +215,7 @@ TEST_F(LinkTest, CurrentValuesFollowTheAnswersOwnLength)
         EXPECT_EQ(t5::byte_sum(answer.data(), 22), 0xFF);
         for (size_t i = c.expect; i < answer.size(); ++i)
             ASSERT_EQ(answer[i], 0) << "byte " << i << " read past the answer";
-        EXPECT_NE(sim.log().find("curvals e8"), std::string::npos) << sim.log();
+        EXPECT_NE(devtest::log_with(sim, "curvals e8").find("curvals e8"), std::string::npos) << sim.log();
         t5_free_data(h);
     }
 }
@@ -239,7 +243,7 @@ TEST_F(LinkTest, ServCurrentValuesSendRequestByteZero)
     uint8_t h = 200;
     ASSERT_EQ(t5_download_curvals(T5_TYPE_SERV, &h), T5_START_OK);
     ASSERT_TRUE(wait_job());
-    EXPECT_NE(sim.log().find("curvals 00"), std::string::npos) << sim.log();
+    EXPECT_NE(devtest::log_with(sim, "curvals 00").find("curvals 00"), std::string::npos) << sim.log();
 }
 
 }  // namespace

@@ -10,6 +10,9 @@ namespace {
 using devtest::LinkTest;
 using devtest::wait_job;
 
+struct erase_case;
+void PrintTo(const erase_case &c, std::ostream *os);
+
 struct erase_case {
     const char *name;
     const char *family;
@@ -19,6 +22,8 @@ struct erase_case {
     uint8_t state;
     const char *logged;  // what the meter must have seen, "" for nothing in particular
 };
+
+void PrintTo(const erase_case &c, std::ostream *os) { *os << c.name; }
 
 class Erase : public LinkTest, public ::testing::WithParamInterface<erase_case> {};
 
@@ -36,7 +41,8 @@ TEST_P(Erase, EndsInItsState)
     if (c.ok)
         EXPECT_EQ(t5_processed(), 100);
     EXPECT_TRUE(t5::data_set_at(h)->image.empty()) << "an erase allocates nothing";
-    EXPECT_NE(sim.log().find(c.logged), std::string::npos) << sim.log();
+    const std::string log = devtest::log_with(sim, c.logged);
+    EXPECT_NE(log.find(c.logged), std::string::npos) << log;
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -102,7 +108,7 @@ TEST_F(LinkTest, DescriptorWriteAfterEraseSendsTheBlock)
     std::tm now {};
     localtime_r(&before, &now);
     const std::string expected = hex(t5::descriptor_block(d, now)).substr(0, 59 * 2);
-    const std::string log = sim.log();
+    const std::string log = devtest::log_with(sim, "descr ");
     const auto at = log.find("descr ");
     ASSERT_NE(at, std::string::npos) << log;
     EXPECT_EQ(log.substr(at + 6, 59 * 2), expected) << "archive entries";
@@ -154,7 +160,8 @@ TEST_F(LinkTest, TypeQueryNamesTheFamily)
         EXPECT_EQ(ok, c.ok) << c.args.back();
         if (c.ok) {
             EXPECT_EQ(code, c.code) << c.args.back();
-            EXPECT_NE(sim.log().find("type"), std::string::npos) << "acknowledged: " << sim.log();
+            const std::string log = devtest::log_with(sim, "type");
+            EXPECT_NE(log.find("type"), std::string::npos) << "acknowledged: " << log;
         }
         EXPECT_EQ(t5_svaz_state(), 1);
     }
@@ -168,7 +175,7 @@ TEST_F(LinkTest, NetworkModeAddressesOneMeter)
     bool ok = false;
     EXPECT_EQ(t5_get_type(&ok), 4);
     EXPECT_TRUE(ok);
-    EXPECT_NE(sim.log().find("address 32"), std::string::npos) << sim.log();
+    EXPECT_NE(devtest::log_with(sim, "address 32").find("address 32"), std::string::npos) << sim.log();
 
     uint8_t h = 200;
     ASSERT_EQ(t5_download_curvals(T5_TYPE_STATD2, &h), T5_START_OK);

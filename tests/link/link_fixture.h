@@ -41,6 +41,20 @@ inline void free_all()
         t5_free_data(static_cast<uint8_t>(h));
 }
 
+// The simulator's log once it holds the text (the host may finish its last
+// write before the simulator has read it), or as it is after a second.
+inline std::string log_with(const testsupport::sim_process &sim, const std::string &text)
+{
+    std::string log;
+    for (int i = 0; i < 200; ++i) {
+        log = sim.log();
+        if (log.find(text) != std::string::npos)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return log;
+}
+
 class LinkTest : public ::testing::Test {
 protected:
     void TearDown() override
