@@ -39,6 +39,7 @@ void usage(FILE *out)
 int main(int argc, char **argv)
 {
     std::setlocale(LC_ALL, "");
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // keep data and messages in order on a terminal or a pipe
     if (const char *l = std::getenv("LANG"); l && std::strncmp(l, "ru", 2) == 0)
         cli::lang = 0;
 
