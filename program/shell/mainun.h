@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <QMainWindow>
+#include <QPointer>
 #include <QString>
 
 #include "arcshow.h"
@@ -229,11 +230,15 @@ private:
 // The updater that runs relabel().
 class tmainfrm_updator : public t5::lang::tlang_updator {
 public:
-    explicit tmainfrm_updator(Tmainform &form) : form_(form) {}
-    void update() override { form_.relabel(); }
+    explicit tmainfrm_updator(Tmainform &form) : form_(&form) {}
+    void update() override
+    {
+        if (form_)
+            form_->relabel();
+    }
 
 private:
-    Tmainform &form_;
+    QPointer<Tmainform> form_;  // a window that is gone is skipped
 };
 
 // The parameter texts of the parameters tab.

@@ -64,6 +64,7 @@ void pleasewait_progress::end()
 {
     form_.closing_by_caller_ = true;
     form_.hide();
+    form_.setWindowTitle(QString());
     form_.closing_by_caller_ = false;
 }
 

@@ -62,8 +62,10 @@ void Tselxls_frm::ok_buttonClick()
 
 void txlsselfrm_updator::update()
 {
-    form_.xls_all->setText(pool_qtext(loc_, 1052));
-    form_.xls_selected->setText(pool_qtext(loc_, 1053));
+    if (!form_)
+        return;
+    form_->xls_all->setText(pool_qtext(loc_, 1052));
+    form_->xls_selected->setText(pool_qtext(loc_, 1053));
 }
 
 }  // namespace t5::shell

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QPointer>
 
 #include "lang/strings.h"
 #include "lang/updaters.h"
@@ -39,12 +40,12 @@ private:
 // Relabels the two items of rgroup_xls.
 class txlsselfrm_updator : public t5::lang::tlang_updator {
 public:
-    txlsselfrm_updator(const t5::lang::localization &loc, Tselxls_frm &form) : loc_(loc), form_(form) {}
+    txlsselfrm_updator(const t5::lang::localization &loc, Tselxls_frm &form) : loc_(loc), form_(&form) {}
     void update() override;
 
 private:
     const t5::lang::localization &loc_;
-    Tselxls_frm &form_;
+    QPointer<Tselxls_frm> form_;  // a window that is gone is skipped
 };
 
 }  // namespace t5::shell

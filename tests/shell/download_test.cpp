@@ -1,0 +1,356 @@
+// The download from tovra-sim through the real window: success, failure
+// states, a port that cannot be opened, break, a second press while busy,
+// the tab rule, the speed and port choice and opening a file named on the
+// command line.
+#include <cmath>
+#include <cstdio>
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTimer>
+
+#include "shell_fixture.h"
+
+namespace shelltest {
+namespace {
+
+// What the window should show, computed here from the library directly.
+struct expected_view {
+    QString volume, hours, serial;
+    int archives_with_data = 0;
+    std::array<int32_t, 3> used {};
+};
+
+expected_view expected_from_library(uint8_t handle)
+{
+    expected_view e;
+    t5_params_rec p {};
+    bool ok = false;
+    EXPECT_TRUE(t5statd2_getparams(handle, &p, &ok) && ok);
+    char buf[64];
+    // The meter's scale factor is a single-precision number.
+    const float factor = std::pow(10.0f, float(p.volume_exp) - 3.0f);
+    std::snprintf(buf, sizeof buf, "%.2f", p.volume_counter * double(factor));
+    e.volume = QString::fromLatin1(buf);
+    std::snprintf(buf, sizeof buf, "%.2f", p.work_seconds / 3600.0);
+    e.hours = QString::fromLatin1(buf);
+    int32_t serial = -1;
+    t5statd2_getarc_serial(handle, &serial, &ok);
+    e.serial = serial > 0 && ok ? QString::number(serial) : ru(157);
+    for (uint8_t n = 1; n <= 3; ++n) {
+        t5_arcdescr d {};
+        EXPECT_TRUE(t5statd2_getarcdescr(handle, &d, n, &ok));
+        if (d.reclen != 0)
+            ++e.archives_with_data;
+        EXPECT_TRUE(t5statd2_getusedrecs(handle, &e.used[n - 1], n));
+    }
+    return e;
+}
+
+// Counts the starts of downloads that pass through the window's table.
+int g_download_calls = 0;
+int32_t counting_download(uint8_t type, uint8_t *handle)
+{
+    ++g_download_calls;
+    return t5_download_arc(type, handle);
+}
+
+TEST_F(ShellTest, DownloadFillsTheParametersTabAndOffersTheArchives)
+{
+    start_sim();
+    ASSERT_TRUE(start());
+    t5::shell::Tmainform &w = window();
+    EXPECT_FALSE(w.arcsel_combo->isEnabled());
+
+    w.askbuttonClick();
+    ASSERT_TRUE(w.loaded);
+    EXPECT_FALSE(w.busy);
+    EXPECT_FALSE(w.saved);
+    EXPECT_FALSE(w.data_error);
+    ASSERT_NE(w.data_handle, 200);
+    EXPECT_EQ(w.view_handle(), w.data_handle);
+
+    const expected_view e = expected_from_library(w.data_handle);
+    EXPECT_EQ(w.vtot_edit->text(), e.volume);
+    EXPECT_EQ(w.timenar_edit->text(), e.hours);
+    EXPECT_EQ(w.serial2_edit->text(), e.serial);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d\\.\\d\\d \\d\\d:\\d\\d:\\d\\d$"))
+                    .match(w.dtime_edit->text())
+                    .hasMatch())
+        << w.dtime_edit->text().toStdString();
+    EXPECT_FALSE(w.sreda_edit->text().isEmpty());
+    EXPECT_TRUE(w.zamerid_edit->isHidden());
+
+    EXPECT_TRUE(w.arcsel_combo->isEnabled());
+    ASSERT_GT(e.archives_with_data, 0);
+    EXPECT_EQ(w.arcsel_combo->count(), e.archives_with_data);
+    for (int n = 1; n <= 3; ++n)
+        EXPECT_EQ(w.model().store().fetched(n), std::min(e.used[n - 1], 8201)) << "archive " << n;
+    EXPECT_EQ(w.pagecontrol1->currentWidget(), w.table_sheet);
+
+    w.Timer1Timer();
+    EXPECT_EQ(w.state_obmen_edit->text(), ru(360));
+    EXPECT_TRUE(w.askbutton->isEnabled());
+    EXPECT_FALSE(w.break_button->isEnabled());
+    EXPECT_TRUE(w.state_obmen_edit->toolTip().isEmpty());
+    EXPECT_TRUE(dialogs_.messages.empty()) << dialogs_.messages[0].text.toStdString();
+
+    // The parameters tab now allows the display selection.
+    w.pagecontrol1->setCurrentWidget(w.pars_sheet);
+    EXPECT_TRUE(w.arc_otobr_box->isEnabled());
+}
+
+struct fault_case {
+    const char *name;
+    std::vector<std::string> sim_args;
+    int state;
+    friend void PrintTo(const fault_case &c, std::ostream *os) { *os << c.name; }
+};
+
+class DownloadFailure : public ShellTest, public ::testing::WithParamInterface<fault_case> {};
+
+TEST_P(DownloadFailure, ShowsItsStateAndKeepsThePreviousViews)
+{
+    // A good download first, so that there is something to keep.
+    start_sim();
+    ASSERT_TRUE(start());
+    t5::shell::Tmainform &w = window();
+    w.askbuttonClick();
+    ASSERT_TRUE(w.loaded);
+    const QString volume = w.vtot_edit->text();
+    const QStringList names = [&] {
+        QStringList l;
+        for (int i = 0; i < w.arcsel_combo->count(); ++i)
+            l << w.arcsel_combo->itemText(i);
+        return l;
+    }();
+    const int rows = w.model().table().rows();
+    const uint8_t shown = w.view_handle();
+
+    start_sim(GetParam().sim_args);
+    w.askbuttonClick();
+    EXPECT_FALSE(w.loaded);
+    EXPECT_TRUE(w.saved);
+    EXPECT_FALSE(w.busy);
+    w.Timer1Timer();
+    EXPECT_EQ(w.state_obmen_edit->text(), ru(350 + GetParam().state));
+    EXPECT_TRUE(dialogs_.messages.empty()) << "the state field says why; no message";
+
+    EXPECT_EQ(w.vtot_edit->text(), volume);
+    EXPECT_TRUE(w.arcsel_combo->isEnabled());
+    EXPECT_EQ(w.arcsel_combo->count(), names.size());
+    EXPECT_EQ(w.model().table().rows(), rows);
+    EXPECT_EQ(w.view_handle(), shown);
+    EXPECT_NE(w.data_handle, shown);
+
+    // The views still work on the data they show: choosing an archive
+    // rebuilds them without a driver error.
+    w.arcsel_combo->setCurrentIndex(0);
+    w.arcsel_comboChange();
+    EXPECT_TRUE(dialogs_.messages.empty()) << dialogs_.messages[0].text.toStdString();
+    EXPECT_GT(w.model().table().rows(), 0);
+
+    // The next good download releases both older data sets.
+    start_sim();
+    w.askbuttonClick();
+    ASSERT_TRUE(w.loaded);
+    for (uint8_t h = 0; h <= 100; ++h)
+        EXPECT_EQ(t5_data_type(h) != T5_TYPE_UNKNOWN, h == w.data_handle) << "data set " << int(h);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, DownloadFailure,
+                         ::testing::Values(fault_case {"no_answer", {"--fault", "no-answer"}, 2},
+                                           fault_case {"no_memory", {"--fault", "connect41"}, 4},
+                                           fault_case {"wrong_answer", {"--fault", "wrong-answer"}, 3},
+                                           fault_case {"bad_sum", {"--fault", "bad-sum:7"}, 9},
+                                           fault_case {"device_vanishes", {"--fault", "exit-at:40"}, 9}),
+                         [](const auto &tp) { return std::string(tp.param.name); });
+
+TEST_F(ShellTest, PortThatCannotBeOpenedShowsTheReason)
+{
+    ASSERT_TRUE(start());
+    t5::shell::Tmainform &w = window();
+    t5_set_port_device(0, "/dev/tovra-no-such-port");
+    w.askbuttonClick();
+    EXPECT_FALSE(w.loaded);
+    w.Timer1Timer();
+    EXPECT_EQ(w.state_obmen_edit->text(), ru(353));
+    EXPECT_TRUE(w.state_obmen_edit->toolTip().contains(QStringLiteral("/dev/tovra-no-such-port")))
+        << w.state_obmen_edit->toolTip().toStdString();
+    EXPECT_EQ(w.statusBar()->currentMessage(), w.state_obmen_edit->toolTip());
+
+    // A later exchange that opens the port clears the reason.
+    start_sim();
+    w.askbuttonClick();
+    ASSERT_TRUE(w.loaded);
+    EXPECT_TRUE(w.state_obmen_edit->toolTip().isEmpty());
+    EXPECT_TRUE(w.statusBar()->currentMessage().isEmpty());
+}
+
+TEST_F(ShellTest, BreakStopsTheDownloadAndASecondPressDoesNothing)
+{
+    lib_.download_arc = &counting_download;
+    g_download_calls = 0;
+    start_sim({"--pace"});  // 600 bit/s: the download would take minutes
+    ASSERT_TRUE(start());
+    t5::shell::Tmainform &w = window();
+
+    bool acted = false;
+    bool controls_locked = false;
+    QTimer watcher;
+    watcher.setInterval(20);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (acted || t5_svaz_state() != 7 || t5_processed() < 1)
+            return;
+        acted = true;
+        w.Timer1Timer();
+        controls_locked = !w.askbutton->isEnabled() && !w.speed_combo->isEnabled() && !w.port_combo->isEnabled() &&
+                          w.break_button->isEnabled();
+        w.askbuttonClick();  // busy: returns at once
+        w.break_buttonClick();
+    });
+    watcher.start();
+    w.askbuttonClick();
+    watcher.stop();
+
+    ASSERT_TRUE(acted) << "the download never reached the memory blocks";
+    EXPECT_TRUE(controls_locked);
+    EXPECT_EQ(g_download_calls, 1);
+    EXPECT_FALSE(w.loaded);
+    EXPECT_FALSE(w.busy);
+    EXPECT_FALSE(t5_comwork_ok());
+    EXPECT_FALSE(w.arcsel_combo->isEnabled());
+    w.Timer1Timer();
+    EXPECT_TRUE(w.askbutton->isEnabled());
+    EXPECT_FALSE(w.break_button->isEnabled());
+    EXPECT_TRUE(dialogs_.messages.empty());
+}
+
+TEST_F(ShellTest, DownloadThatCannotStartSaysDriverError)
+{
+    lib_.download_arc = [](uint8_t, uint8_t *) -> int32_t { return T5_START_NO_SET; };
+    ASSERT_TRUE(start());
+    t5::shell::Tmainform &w = window();
+    w.askbuttonClick();
+    EXPECT_FALSE(w.busy);
+    EXPECT_FALSE(w.loaded);
+    EXPECT_EQ(w.data_handle, 200);
+    ASSERT_EQ(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages[0].text, ru(314));
+    EXPECT_EQ(dialogs_.messages[0].caption, QStringLiteral("ERROR"));
+}
+
+TEST_F(ShellTest, ViewTabsAreRefusedWithoutData)
+{
+    ASSERT_TRUE(start());
+    t5::shell::Tmainform &w = window();
+    for (QWidget *view : {w.table_sheet, w.text_sheet, w.graph_sheet}) {
+        dialogs_.messages.clear();
+        w.pagecontrol1->setCurrentWidget(w.load_page);
+        w.pagecontrol1->setCurrentWidget(view);
+        EXPECT_EQ(w.pagecontrol1->currentWidget(), w.pars_sheet);
+        ASSERT_EQ(dialogs_.messages.size(), 1u);
+        EXPECT_EQ(dialogs_.messages[0].text, ru(311));
+        EXPECT_TRUE(dialogs_.messages[0].caption.isEmpty());
+        EXPECT_FALSE(w.arc_otobr_box->isEnabled());
+    }
+    dialogs_.messages.clear();
+    w.pagecontrol1->setCurrentWidget(w.nastr_sheet);
+    EXPECT_EQ(w.pagecontrol1->currentWidget(), w.nastr_sheet);
+    EXPECT_TRUE(dialogs_.messages.empty());
+}
+
+// The divisor the window hands to the library.
+uint8_t g_port = 255;
+uint16_t g_divisor = 0;
+void recording_set_port(uint8_t port, uint16_t divisor)
+{
+    g_port = port;
+    g_divisor = divisor;
+}
+
+TEST_F(ShellTest, TypedSpeedAndPortTexts)
+{
+    lib_.set_port = &recording_set_port;
+    lib_.download_arc = [](uint8_t, uint8_t *) -> int32_t { return T5_START_BUSY; };
+    ASSERT_TRUE(start());
+    t5::shell::Tmainform &w = window();
+    struct speed_case {
+        const char *typed;
+        int index;
+        const char *shown;
+        uint16_t divisor;
+    };
+    const speed_case speeds[] = {
+        {"57600", 7, "57600", 2}, {"9600", 4, "9600", 12}, {"1234", 4, "9600", 12}, {"600", 0, "600", 192},
+        {"19200", 5, "19200", 6}, {"38400", 5, "19200", 6}, {" 600", 5, "19200", 6},
+    };
+    for (const speed_case &c : speeds) {
+        SCOPED_TRACE(c.typed);
+        w.speed_combo->setEditText(QString::fromLatin1(c.typed));
+        w.speed_comboChange();
+        EXPECT_EQ(w.speed_index, c.index);
+        EXPECT_EQ(w.speed_combo->currentText(), QString::fromLatin1(c.shown));
+        dialogs_.messages.clear();
+        w.askbuttonClick();  // the speed reaches the library with the job
+        EXPECT_EQ(g_divisor, c.divisor);
+    }
+    struct port_case {
+        const char *typed;
+        int index;
+    };
+    const port_case ports[] = {{"COM2", 1}, {"com1", 1}, {"COM3", 1}, {"COM1", 0}};
+    for (const port_case &c : ports) {
+        SCOPED_TRACE(c.typed);
+        w.port_combo->setEditText(QString::fromLatin1(c.typed));
+        w.port_comboChange();
+        EXPECT_EQ(w.port_index, c.index);
+        EXPECT_EQ(g_port, c.index);
+        EXPECT_EQ(w.port_combo->currentText(), c.index == 0 ? QStringLiteral("COM1") : QStringLiteral("COM2"));
+    }
+}
+
+TEST_F(ShellTest, FileNamedOnTheCommandLineIsOpened)
+{
+    const std::string file = dir_.file("meter.st5");
+    {
+        testsupport::sim_process dumping({"--dump", file});
+        ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(file) && std::filesystem::file_size(file) > 0; }));
+    }
+    ASSERT_TRUE(start({QStringLiteral("/f:") + QString::fromStdString(file)}));
+    t5::shell::Tmainform &w = window();
+    EXPECT_TRUE(w.loaded);
+    EXPECT_TRUE(w.saved);
+    EXPECT_EQ(w.current_file.toStdString(), file);
+    EXPECT_TRUE(w.windowTitle().startsWith(ru(100) + QStringLiteral(":   ")));
+    EXPECT_TRUE(w.windowTitle().endsWith(QStringLiteral("meter.st5")));
+    EXPECT_TRUE(w.arcsel_combo->isEnabled());
+    const expected_view e = expected_from_library(w.data_handle);
+    EXPECT_EQ(w.vtot_edit->text(), e.volume);
+    EXPECT_TRUE(dialogs_.messages.empty());
+}
+
+TEST_F(ShellTest, UnreadableFileOnTheCommandLineIsReportedByTheLibrary)
+{
+    const std::string file = dir_.file("broken.st5");
+    write_file(file, "not an archive");
+    ASSERT_TRUE(start({QStringLiteral("x/f:") + QString::fromStdString(file)}));
+    t5::shell::Tmainform &w = window();
+    EXPECT_FALSE(w.loaded);
+    EXPECT_TRUE(w.current_file.isEmpty());
+    EXPECT_EQ(w.windowTitle(), ru(100));
+    ASSERT_EQ(dialogs_.messages.size(), 1u) << "the library's own message, through the dialog service";
+    EXPECT_EQ(dialogs_.messages[0].kind, dialog_service::icon::error);
+    EXPECT_FALSE(dialogs_.messages[0].text.isEmpty());
+    EXPECT_EQ(w.data_handle, 200);
+    for (uint8_t h = 0; h <= 100; ++h)
+        EXPECT_EQ(t5_data_type(h), T5_TYPE_UNKNOWN) << "the failed load's data set was released";
+}
+
+}  // namespace
+}  // namespace shelltest
