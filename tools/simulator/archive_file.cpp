@@ -50,20 +50,31 @@ std::optional<loaded_archive> read_archive_file(const std::string &path, const f
             return std::nullopt;
         }
     } else {
-        // sizes of the families do not overlap; among equals the signature decides
-        for (const family *f : all_families) {
-            const int fm = form_of(*f, bytes.size());
-            if (fm == 0)
-                continue;
-            const bool sig = bytes.size() >= 7 && std::equal(f->signature.begin(), f->signature.end(), bytes.begin());
-            if (!fam || sig) {
+        // The signature names the family; a file without a known signature
+        // is taken for the family whose size it has (a plain stat_d2 file
+        // with one record too many has the size of a plain serv file, so
+        // the size alone cannot be trusted when a signature is there).
+        for (const family *f : all_families)
+            if (bytes.size() >= 7 && std::equal(f->signature.begin(), f->signature.end(), bytes.begin()))
                 fam = f;
-                form = fm;
+        if (fam) {
+            form = form_of(*fam, bytes.size());
+            if (form == 0) {
+                error = path + ": " + std::to_string(bytes.size()) + " bytes is no archive file of the " +
+                        std::string(fam->name) + " family its signature names";
+                return std::nullopt;
             }
-        }
-        if (!fam) {
-            error = path + ": " + std::to_string(bytes.size()) + " bytes is the size of no archive file";
-            return std::nullopt;
+        } else {
+            for (const family *f : all_families) {
+                if (const int fm = form_of(*f, bytes.size())) {
+                    fam = f;
+                    form = fm;
+                }
+            }
+            if (!fam) {
+                error = path + ": " + std::to_string(bytes.size()) + " bytes is the size of no archive file";
+                return std::nullopt;
+            }
         }
     }
 

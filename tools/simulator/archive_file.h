@@ -17,10 +17,12 @@ struct loaded_archive {
     bool signature_matches = true;
 };
 
-// Reads an archive file. The family is told by the file's size (plain or
-// extended form of each family); when `wanted` is given the file must fit
-// it. A signature that differs from the family's is reported in the result,
-// not refused. On failure returns nothing and says why in `error`.
+// Reads an archive file. When `wanted` is given the file must have the size
+// of that family's plain or extended form. Otherwise its signature names the
+// family, and the file must have that family's size; a file whose signature
+// is none of the families' is taken for the family whose size it has. A
+// signature that differs from the family's is reported in the result, not
+// refused. On failure returns nothing and says why in `error`.
 std::optional<loaded_archive> read_archive_file(const std::string &path, const family *wanted, std::string &error);
 
 // Writes the image as a plain archive file.

@@ -308,9 +308,6 @@ struct archive_plan {
     uint16_t write_index() const { return count ? static_cast<uint16_t>(written % count) : 0; }
 };
 
-constexpr uint32_t ring_base = 256;
-constexpr int share_units = 492;
-
 // Three archives placed one after another from address 256 in units of 64
 // bytes, as the configuration program places them.
 std::vector<archive_plan> plan_archives(rng &r, bool steam, uint64_t seed, int records)
@@ -330,12 +327,12 @@ std::vector<archive_plan> plan_archives(rng &r, bool steam, uint64_t seed, int r
     int shares[3];
     shares[0] = 120 + r.range(0, 40);
     shares[1] = 40 + r.range(0, 20);
-    shares[2] = share_units - shares[0] - shares[1];
+    shares[2] = archive_area_units - shares[0] - shares[1];
     if (seed % 5 == 4) {  // some meters run two archives only
         shares[1] += shares[2];
         shares[2] = 0;
     }
-    uint32_t start = ring_base;
+    uint32_t start = archive_area_start;
     for (int i = 0; i < 3; ++i) {
         a[i].start = static_cast<uint16_t>(start);
         start += static_cast<uint32_t>(shares[i]) * 64;

@@ -66,6 +66,10 @@ struct generate_options {
 // rings with valid records, the rest erased; deterministic for a seed.
 meter_image generate_image(const family &f, const generate_options &opt);
 
+// Archive rings lie from this address on, in units of 64 bytes.
+inline constexpr uint32_t archive_area_start = 256;
+inline constexpr int archive_area_units = 492;
+
 // Data-selection bits of a record and the record's field layout.
 namespace datsel {
 inline constexpr uint8_t temperature = 0x02;  // byte 1

@@ -5,19 +5,17 @@
 namespace tsim {
 namespace {
 
-constexpr uint32_t ring_base = 256;
-
 void erase_statd2(meter_image &img)
 {
     for (uint32_t d = 128; d < 176; d += 16) {
         const uint32_t start = img.get_le(d + 13, 2);
         const uint32_t size = img.get_le(d + 7, 2) * img.get(d + 6);
-        if (start < ring_base)  // a ring placed below the usual area goes too
-            img.fill(start, std::min(start + size, ring_base), 0xFF);
+        if (start < archive_area_start)  // a ring placed below the usual area goes too
+            img.fill(start, std::min(start + size, archive_area_start), 0xFF);
         img.put_le(d + 9, 0, 2);
         img.put_check(d, 15);
     }
-    img.fill(ring_base, static_cast<uint32_t>(img.fam().memory_size()), 0xFF);
+    img.fill(archive_area_start, static_cast<uint32_t>(img.fam().memory_size()), 0xFF);
 }
 
 void erase_serv(meter_image &img)
@@ -26,7 +24,7 @@ void erase_serv(meter_image &img)
         img.put_le(w, 0, 2);
         img.put_check(w, 2);
     }
-    img.fill(ring_base, static_cast<uint32_t>(img.fam().memory_size()), 0xFF);
+    img.fill(archive_area_start, static_cast<uint32_t>(img.fam().memory_size()), 0xFF);
 }
 
 void erase_stat(meter_image &img)

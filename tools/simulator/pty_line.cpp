@@ -177,11 +177,17 @@ void pty_line::send(const uint8_t *p, std::size_t n)
         write_all(p, n);
         return;
     }
-    const int64_t start = std::max(cursor_, monotonic_ns());
+    // Bytes leave in pieces of at least two milliseconds of line time, each
+    // when its last bit is through: at slow speeds byte by byte, at fast
+    // ones a few writes per block, so the host's wake-ups stay few.
     const int64_t each = byte_ns();
-    for (std::size_t i = 0; i < n; ++i) {
-        sleep_until_ns(start + each * static_cast<int64_t>(i + 1));
-        write_all(p + i, 1);
+    const auto piece = static_cast<std::size_t>(std::max<int64_t>(1, (2'000'000 + each - 1) / each));
+    const int64_t start = std::max(cursor_, monotonic_ns());
+    for (std::size_t done = 0; done < n;) {
+        const std::size_t k = std::min(piece, n - done);
+        sleep_until_ns(start + each * static_cast<int64_t>(done + k));
+        write_all(p + done, k);
+        done += k;
     }
     cursor_ = start + each * static_cast<int64_t>(n);
 }
