@@ -249,6 +249,7 @@ void Tmainform::build_load_page()
     page->addWidget(GroupBox_connecttype);
 
     GroupBox_direct = named(new QGroupBox(load_page), "GroupBox_direct");
+    GroupBox_direct->setFlat(true);
     new QVBoxLayout(GroupBox_direct);
     GroupBox_commut = named(new QGroupBox(load_page), "GroupBox_commut");
     auto *commut = new QHBoxLayout(GroupBox_commut);

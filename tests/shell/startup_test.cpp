@@ -209,3 +209,27 @@ TEST(LibraryTable, EveryOrdinalIsBoundAndAMissingOneIsReported)
 
 }  // namespace
 }  // namespace shelltest
+
+namespace shelltest {
+namespace {
+
+TEST_F(ShellTest, WindowCannotShrinkBelowItsStartSizeAndTheTabsGrowWithIt)
+{
+    ASSERT_TRUE(start());
+    t5::shell::Tmainform &w = window();
+    const QSize start_size = w.size();
+    EXPECT_EQ(w.minimumSize(), start_size);
+    EXPECT_GE(w.pagecontrol1->width(), 609);
+    EXPECT_GE(w.pagecontrol1->height(), 380);
+
+    w.resize(start_size.width() - 200, start_size.height() - 150);
+    EXPECT_EQ(w.size(), start_size);
+
+    const QSize tabs = w.pagecontrol1->size();
+    w.resize(start_size + QSize(300, 200));
+    QApplication::processEvents();
+    EXPECT_EQ(w.pagecontrol1->size(), tabs + QSize(300, 200));
+}
+
+}  // namespace
+}  // namespace shelltest
