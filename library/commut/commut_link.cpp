@@ -70,7 +70,10 @@ struct scan_holder {
 
 scan_holder &holder()
 {
-    status();  // made first, so it outlives a scan still running at unload
+    // What a running scan touches is made first, so it outlives a scan
+    // still running when the library unloads.
+    status();
+    the_scan_table();
     static scan_holder h;
     return h;
 }
