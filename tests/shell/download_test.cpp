@@ -354,3 +354,66 @@ TEST_F(ShellTest, UnreadableFileOnTheCommandLineIsReportedByTheLibrary)
 
 }  // namespace
 }  // namespace shelltest
+
+namespace shelltest {
+namespace {
+
+// Record reads that fail their check at record 5 of archive 2, and record
+// counts that the library refuses for archive 2.
+bool g_refuse_count = false;
+bool failing_getarcrec(uint8_t handle, int32_t index, uint8_t *buffer, int32_t size, uint8_t arcnum, bool *ok)
+{
+    const bool r = t5statd2_getarcrec(handle, index, buffer, size, arcnum, ok);
+    if (arcnum == 2 && index == 5)
+        *ok = false;
+    return r;
+}
+bool refusing_getusedrecs(uint8_t handle, int32_t *count, uint8_t arcnum)
+{
+    if (g_refuse_count && arcnum == 2)
+        return false;
+    return t5statd2_getusedrecs(handle, count, arcnum);
+}
+
+TEST_F(ShellTest, RecordChecksumErrorStopsThatArchiveAndRefusesTheViews)
+{
+    lib_.getarcrec = &failing_getarcrec;
+    start_sim({"--records", "20"});
+    ASSERT_TRUE(start());
+    t5::shell::Tmainform &w = window();
+    w.askbuttonClick();
+    EXPECT_TRUE(w.loaded);
+    EXPECT_TRUE(w.data_error);
+    ASSERT_GE(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages[0].text, ru(313));
+    EXPECT_EQ(dialogs_.messages[0].caption, QStringLiteral("ERROR !"));
+    EXPECT_EQ(w.model().store().fetched(2), 5) << "records after the faulty one stay unfetched";
+    int32_t used3 = 0;
+    ASSERT_TRUE(t5statd2_getusedrecs(w.data_handle, &used3, 3));
+    EXPECT_EQ(w.model().store().fetched(3), used3) << "archive 3 is still fetched";
+
+    // The views are refused while the error stands.
+    EXPECT_EQ(w.pagecontrol1->currentWidget(), w.pars_sheet);
+    EXPECT_EQ(dialogs_.messages.back().text, ru(311));
+    EXPECT_FALSE(w.arc_otobr_box->isEnabled());
+}
+
+TEST_F(ShellTest, RefusedRecordCountEndsTheFetch)
+{
+    lib_.getusedrecs = &refusing_getusedrecs;
+    g_refuse_count = true;
+    start_sim({"--records", "20"});
+    ASSERT_TRUE(start());
+    t5::shell::Tmainform &w = window();
+    w.askbuttonClick();
+    g_refuse_count = false;
+    ASSERT_GE(dialogs_.messages.size(), 1u);
+    EXPECT_EQ(dialogs_.messages[0].text, ru(317));
+    EXPECT_EQ(dialogs_.messages[0].caption, QStringLiteral("ERROR"));
+    EXPECT_GT(w.model().store().fetched(1), 0);
+    EXPECT_EQ(w.model().store().fetched(2), 0);
+    EXPECT_EQ(w.model().store().fetched(3), 0) << "later archives stay unfetched";
+}
+
+}  // namespace
+}  // namespace shelltest
