@@ -110,6 +110,17 @@ bool meter_dialogue::next(uint8_t &b, bool reopen_allowed)
     }
 }
 
+bool meter_dialogue::next_within(uint8_t &b, int ms)
+{
+    for (;;) {
+        switch (line_.receive(b, ms)) {
+        case pty_line::event::byte: return true;
+        case pty_line::event::timeout: return false;
+        case pty_line::event::reopened: break;
+        }
+    }
+}
+
 void meter_dialogue::unexpected(uint8_t b)
 {
     log_.line("unexpected", b);
@@ -132,7 +143,8 @@ void meter_dialogue::connect()
         line_.send(wrong);
         return;
     }
-    line_.send(settings_.no_memory || faults_.connect41 ? ans_no_memory : ans_memory);
+    const bool memory = !settings_.no_memory && !faults_.connect41;
+    line_.send(memory ? ans_memory : ans_no_memory);
 
     uint8_t b = 0;
     bool reopened = false;
@@ -144,8 +156,17 @@ void meter_dialogue::connect()
             break;
         reopened = true;
     }
+    if (b == cmd_type) {
+        type_query();
+        return;
+    }
+    if (!memory) {
+        // without archive memory there is nothing to transfer or erase
+        unexpected(b);
+        return;
+    }
     if (b == cmd_transfer && reopened) {
-        // On a pseudo-terminal the host's flush when it reopens the port can
+        // On a pseudo-terminal a flush when the host reopens the port can
         // swallow the speed command it wrote just before closing; the speed
         // it reopened at says which one it was.
         log_.line("speed-lost");
@@ -153,10 +174,6 @@ void meter_dialogue::connect()
             line_.set_rate(rate);
         log_.line("transfer");
         transfer();
-        return;
-    }
-    if (b == cmd_type) {
-        type_query();
         return;
     }
     if (b == cmd_serv_erase && img_.fam().erase == erase_kind::after_connect) {
@@ -168,9 +185,25 @@ void meter_dialogue::connect()
         unexpected(b);
         return;
     }
-    log_.line("speed", b);
-    // the host reopens its port at the new speed before it sends the start
+    // The host reopens its port at the new speed before it sends the start.
     line_.set_rate(rate);
+    if (reopened && is_command(b)) {
+        // 11 and 12 hex are speed commands and also the first bytes of the
+        // current-values and connect requests. After the host has reopened
+        // the port, the byte is a speed command only when the transfer
+        // start follows; a host that starts a new exchange waits for an
+        // answer instead.
+        uint8_t start = 0;
+        if (!next_within(start, speed_or_command_ms) || start != cmd_transfer) {
+            carry_ = b;
+            return;
+        }
+        log_.line("speed", b);
+        log_.line("transfer");
+        transfer();
+        return;
+    }
+    log_.line("speed", b);
     if (!next(b, true))
         return;
     if (b != cmd_transfer) {

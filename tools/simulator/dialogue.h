@@ -32,6 +32,9 @@ public:
     // How long the meter waits for the host's next byte inside an exchange
     // before it gives the exchange up.
     static constexpr int give_up_ms = 5000;
+    // How long a byte that may be a speed command or a new request waits
+    // for the transfer start that would make it a speed command.
+    static constexpr int speed_or_command_ms = 500;
 
 private:
     bool is_command(uint8_t b) const;
@@ -40,6 +43,7 @@ private:
     // Next byte of the exchange; false when the exchange is over (the host
     // fell silent or opened the port afresh where it should not).
     bool next(uint8_t &b, bool reopen_allowed = false);
+    bool next_within(uint8_t &b, int ms);  // reopenings are passed over
     void unexpected(uint8_t b);
 
     void address(uint8_t b);
