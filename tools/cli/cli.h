@@ -58,5 +58,6 @@ int cmd_curvals(int argc, char **argv);
 int cmd_erase(int argc, char **argv);
 int cmd_info(int argc, char **argv);
 int cmd_show(int argc, char **argv);
+int cmd_export(int argc, char **argv);
 
 }  // namespace cli

@@ -18,6 +18,7 @@ void usage(FILE *out)
                    "  download   загрузить архив прибора (и сохранить в файл с -o)\n"
                    "  info       показать параметры и архивы файла или прибора\n"
                    "  show       показать архив файла текстом, таблицей или записями\n"
+                   "  export     выгрузить архивы файла в книгу Excel или текстовый файл\n"
                    "  type       узнать тип прибора\n"
                    "  curvals    загрузить текущие значения\n"
                    "  erase      стереть архивы прибора (нужен --yes)\n"
@@ -27,6 +28,7 @@ void usage(FILE *out)
                    "  download   download the meter's archive memory (save it with -o)\n"
                    "  info       show parameters and archives of a file or a meter\n"
                    "  show       show an archive of a file as text, a table or records\n"
+                   "  export     export the archives of a file to an Excel workbook or a text file\n"
                    "  type       ask the meter for its type\n"
                    "  curvals    download the meter's current values\n"
                    "  erase      erase the meter's archives (needs --yes)\n"
@@ -77,6 +79,8 @@ int main(int argc, char **argv)
         return cli::cmd_info(sub_argc, sub_argv);
     if (cmd == "show")
         return cli::cmd_show(sub_argc, sub_argv);
+    if (cmd == "export")
+        return cli::cmd_export(sub_argc, sub_argv);
     if (cmd == "type")
         return cli::cmd_type(sub_argc, sub_argv);
     if (cmd == "curvals")
