@@ -177,15 +177,23 @@ void pty_line::send(const uint8_t *p, std::size_t n)
         write_all(p, n);
         return;
     }
-    // Bytes leave in pieces of at least two milliseconds of line time, each
+    // Bytes leave in pieces of at least four milliseconds of line time, each
     // when its last bit is through: at slow speeds byte by byte, at fast
-    // ones a few writes per block, so the host's wake-ups stay few.
+    // ones one or two writes per block, so the host's wake-ups stay few.
+    // The sleep aims early by the wake-up latency seen so far, so that the
+    // bytes leave on time on average instead of always late.
     const int64_t each = byte_ns();
-    const auto piece = static_cast<std::size_t>(std::max<int64_t>(1, (2'000'000 + each - 1) / each));
+    const auto piece = static_cast<std::size_t>(std::max<int64_t>(1, (4'000'000 + each - 1) / each));
     const int64_t start = std::max(cursor_, monotonic_ns());
     for (std::size_t done = 0; done < n;) {
         const std::size_t k = std::min(piece, n - done);
-        sleep_until_ns(start + each * static_cast<int64_t>(done + k));
+        const int64_t due = start + each * static_cast<int64_t>(done + k);
+        const int64_t aim = due - wake_latency_;
+        if (aim > monotonic_ns()) {
+            sleep_until_ns(aim);
+            const int64_t late = monotonic_ns() - aim;
+            wake_latency_ = std::clamp<int64_t>(wake_latency_ + (late - wake_latency_) / 8, 0, 1'000'000);
+        }
         write_all(p + done, k);
         done += k;
     }

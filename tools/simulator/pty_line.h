@@ -59,7 +59,8 @@ private:
     std::string device_;
     bool pace_ = false;
     int rate_ = 2400;
-    int64_t cursor_ = 0;  // the line is busy until this time
+    int64_t cursor_ = 0;        // the line is busy until this time
+    int64_t wake_latency_ = 0;  // how late timed sleeps wake, on average
     std::deque<item> pending_;
 };
 
