@@ -4,6 +4,7 @@
 #include <cstring>
 #include <vector>
 
+#include "archive_source.h"
 #include "cli.h"
 #include "tovracom.h"
 
@@ -12,19 +13,6 @@ namespace cli {
 int run_download(const args &a, uint8_t family, uint8_t &handle);
 
 namespace {
-
-t5_shortstring short_string(const std::string &s)
-{
-    t5_shortstring out {};
-    size_t n = std::min<size_t>(s.size(), 255);
-    while (n > 0 && n < s.size() && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80)
-        --n;  // never cut inside a UTF-8 character
-    out.len = static_cast<uint8_t>(n);
-    std::memcpy(out.text, s.data(), n);
-    return out;
-}
-
-std::string text_of(const t5_shortstring &s) { return std::string(s.text, s.len); }
 
 // Block layout of a family: block count, block length, marker.
 struct layout {
@@ -136,16 +124,6 @@ int print_info(uint8_t handle)
                     medium ? tr("вода/пар", "water/steam") : tr("вода", "water"));
     }
     return 0;
-}
-
-int32_t message_to_stderr(const char *text, const char *caption, int32_t kind)
-{
-    std::string t = text;
-    for (auto &c : t)
-        if (c == '\r' || c == '\n')
-            c = ' ';
-    std::fprintf(stderr, "tovra: %s: %s\n", caption, t.c_str());
-    return kind == T5_MSG_CONFIRM ? 0 : 1;
 }
 
 // --force: questions (overwrite?) are answered OK.
