@@ -257,7 +257,9 @@ bool run_download_curvals(const tcom_pribor_envir &engine, data_set &set)
     return true;
 }
 
-bool run_erase_statd2(const tcom_pribor_envir &)
+// The erase of the families with a clock-less request: 46 hex answered AA,
+// then 64 hex starts the erase; progress runs up to done_byte.
+static bool erase_by_request(uint8_t done_byte, bool erasing_state)
 {
     serial_port port;
     if (!begin_exchange(port))
@@ -270,9 +272,12 @@ bool run_erase_statd2(const tcom_pribor_envir &)
     set_state(st_erase_request);
     if (!port.write_byte(cmd_erase_go))
         return fail(st_no_answer);
-    set_state(st_erasing);
-    return erase_progress(port, 128);
+    if (erasing_state)
+        set_state(st_erasing);
+    return erase_progress(port, done_byte);
 }
+
+bool run_erase_statd2(const tcom_pribor_envir &) { return erase_by_request(128, true); }
 
 bool run_erase_serv(const tcom_pribor_envir &)
 {
@@ -296,20 +301,7 @@ bool run_erase_serv(const tcom_pribor_envir &)
     return erase_progress(port, 128);
 }
 
-bool run_erase_stat(const tcom_pribor_envir &)
-{
-    serial_port port;
-    if (!begin_exchange(port))
-        return false;
-    uint8_t r = 0;
-    if (!port.write_byte(cmd_erase_statd2) || !port.read_byte(r))
-        return fail(st_no_answer);
-    if (r != ans_erase)
-        return fail(st_connect_error);
-    set_state(st_erase_request);
-    if (!port.write_byte(cmd_erase_go))
-        return fail(st_no_answer);
-    return erase_progress(port, 121);  // this family stays at state 11 while erasing
-}
+// The stat family ends at 121 and stays at state 11 while it erases.
+bool run_erase_stat(const tcom_pribor_envir &) { return erase_by_request(121, false); }
 
 }  // namespace t5
