@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -127,7 +128,9 @@ bool regular_file(const fs::path &p)
     return fs::is_regular_file(p, ec);
 }
 
-// The lines of a key file (CR before LF dropped); nullopt when unreadable.
+// The lines of a key file: a line ends at CR LF, LF or a lone CR, so no
+// value read can hold a line break that a write would not keep; nullopt
+// when unreadable.
 std::optional<std::vector<std::string>> read_lines(const fs::path &file)
 {
     if (!regular_file(file))
@@ -135,16 +138,24 @@ std::optional<std::vector<std::string>> read_lines(const fs::path &file)
     std::ifstream in(file, std::ios::binary);
     if (!in)
         return std::nullopt;
-    std::vector<std::string> lines;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(std::move(line));
-        line.clear();
-    }
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     if (in.bad())
         return std::nullopt;
+    std::vector<std::string> lines;
+    std::string line;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
+                ++i;
+            lines.push_back(std::move(line));
+            line.clear();
+        } else {
+            line += c;
+        }
+    }
+    if (!line.empty())
+        lines.push_back(std::move(line));
     return lines;
 }
 
