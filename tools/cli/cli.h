@@ -59,5 +59,12 @@ int cmd_erase(int argc, char **argv);
 int cmd_info(int argc, char **argv);
 int cmd_show(int argc, char **argv);
 int cmd_export(int argc, char **argv);
+int cmd_scan(int argc, char **argv);
+int cmd_storage(int argc, char **argv);
+int cmd_devices(int argc, char **argv);
+
+// Switches the commutators along a device path (5\0); a malformed path is
+// reported through the library's message handler. True when switched.
+bool switch_path(const std::string &path);
 
 }  // namespace cli

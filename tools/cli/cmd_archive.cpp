@@ -151,7 +151,7 @@ int cmd_download(int argc, char **argv)
 {
     args a;
     std::string error;
-    if (!parse(argc, argv, {"--port", "--speed", "--address", "--timeout", "--family", "-o", "--output"},
+    if (!parse(argc, argv, {"--port", "--speed", "--address", "--timeout", "--family", "-o", "--output", "--path"},
                {"--help", "--force", "--info"}, a, error))
         return fail(error, 2);
     if (a.has("--help")) {
@@ -160,11 +160,13 @@ int cmd_download(int argc, char **argv)
                        "  -o ФАЙЛ        сохранить архив в файл (.st5, .sc5, .tv5)\n"
                        "  --force        перезаписать существующий файл архива\n"
                        "  --info         показать параметры и архивы загруженного\n"
+                       "  --path ПУТЬ    сначала переключить коммутаторы по пути к прибору (5\\0)\n"
                        "  --port P, --speed B, --family F, --address N, --timeout S: как у tovra type\n",
                        "Usage: tovra download [options] [-o FILE]\n"
                        "  -o FILE        save the archive to FILE (.st5, .sc5, .tv5)\n"
                        "  --force        overwrite an existing archive file\n"
                        "  --info         show the parameters and archives downloaded\n"
+                       "  --path PATH    first switch the commutators along the device path (5\\0)\n"
                        "  --port P, --speed B, --family F, --address N, --timeout S: as for tovra type\n"));
         return 0;
     }
@@ -175,6 +177,9 @@ int cmd_download(int argc, char **argv)
     if (!out)
         out = a.get("--output");
     t5_set_message_handler(a.has("--force") ? &message_force : &message_to_stderr);
+    if (auto path = a.get("--path"); path && !switch_path(*path))
+        return fail(tr("не удалось переключить коммутаторы по пути ", "could not switch the commutators along the path ") +
+                    *path);
 
     uint8_t h = T5_NO_HANDLE;
     if (int r = run_download(a, family, h); r != 0) {

@@ -22,6 +22,9 @@ void usage(FILE *out)
                    "  type       узнать тип прибора\n"
                    "  curvals    загрузить текущие значения\n"
                    "  erase      стереть архивы прибора (нужен --yes)\n"
+                   "  scan       найти приборы за коммутаторами\n"
+                   "  devices    список приборов за коммутаторами (list, add, remove)\n"
+                   "  storage    накопитель архивов (list, clear, download)\n"
                    "tovra КОМАНДА --help описывает параметры команды.\n",
                    "Usage: tovra [--lang ru|en] COMMAND [options]\n"
                    "Commands:\n"
@@ -32,6 +35,9 @@ void usage(FILE *out)
                    "  type       ask the meter for its type\n"
                    "  curvals    download the meter's current values\n"
                    "  erase      erase the meter's archives (needs --yes)\n"
+                   "  scan       find the meters behind commutators\n"
+                   "  devices    the list of meters behind commutators (list, add, remove)\n"
+                   "  storage    the portable archive storage (list, clear, download)\n"
                    "tovra COMMAND --help describes the options of a command.\n"),
                out);
 }
@@ -87,6 +93,12 @@ int main(int argc, char **argv)
         return cli::cmd_curvals(sub_argc, sub_argv);
     if (cmd == "erase")
         return cli::cmd_erase(sub_argc, sub_argv);
+    if (cmd == "scan")
+        return cli::cmd_scan(sub_argc, sub_argv);
+    if (cmd == "storage")
+        return cli::cmd_storage(sub_argc, sub_argv);
+    if (cmd == "devices")
+        return cli::cmd_devices(sub_argc, sub_argv);
     usage(stderr);
     return cli::fail(cli::tr("неизвестная команда ", "unknown command ") + cmd, 2);
 }

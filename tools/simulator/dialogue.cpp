@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include "meter_model.h"
+#include "pty_line.h"
 
 namespace tsim {
 namespace {
@@ -31,7 +32,7 @@ uint8_t swap_nibbles(uint8_t b) { return static_cast<uint8_t>((b << 4) | (b >> 4
 
 }  // namespace
 
-meter_dialogue::meter_dialogue(pty_line &line, meter_image &img, const fault_set &faults, event_log &log,
+meter_dialogue::meter_dialogue(line_port &line, meter_image &img, const fault_set &faults, event_log &log,
                                const dialogue_settings &settings, void (*vanish)())
     : line_(line), img_(img), faults_(faults), log_(log), settings_(settings), vanish_(vanish)
 {
@@ -45,7 +46,7 @@ void meter_dialogue::serve()
         if (carry_) {
             b = *carry_;
             carry_.reset();
-        } else if (line_.receive(b, -1) != pty_line::event::byte) {
+        } else if (line_.receive(b, -1) != line_port::event::byte) {
             continue;  // the host opening the port between exchanges
         }
         if (faults_.no_answer)
@@ -79,7 +80,7 @@ void meter_dialogue::command(uint8_t b)
         descriptor_write();
     else if (b >= address_first && b <= address_last)
         address(b);
-    else
+    else if (!other_ || !other_(b))
         log_.line("unexpected", b);
 }
 
@@ -100,9 +101,9 @@ bool meter_dialogue::next(uint8_t &b, bool reopen_allowed)
 {
     for (;;) {
         switch (line_.receive(b, give_up_ms)) {
-        case pty_line::event::byte: return true;
-        case pty_line::event::timeout: return false;
-        case pty_line::event::reopened:
+        case line_port::event::byte: return true;
+        case line_port::event::timeout: return false;
+        case line_port::event::reopened:
             if (!reopen_allowed)
                 return false;
             break;
@@ -114,9 +115,9 @@ bool meter_dialogue::next_within(uint8_t &b, int ms)
 {
     for (;;) {
         switch (line_.receive(b, ms)) {
-        case pty_line::event::byte: return true;
-        case pty_line::event::timeout: return false;
-        case pty_line::event::reopened: break;
+        case line_port::event::byte: return true;
+        case line_port::event::timeout: return false;
+        case line_port::event::reopened: break;
         }
     }
 }
@@ -144,15 +145,24 @@ void meter_dialogue::connect()
         return;
     }
     const bool memory = !settings_.no_memory && !faults_.connect41;
+    if (faults_.exit_after_connect) {
+        // The host's next write (the speed command) must fail however
+        // quickly it comes: its output is held before the answer goes out,
+        // and the device is gone once the answer has been read.
+        line_.stop_host_output();
+        line_.send(ans_memory);
+        line_.wait_answer_read();
+        vanish_();
+    }
     line_.send(memory ? ans_memory : ans_no_memory);
 
     uint8_t b = 0;
     bool reopened = false;
     for (;;) {
-        const pty_line::event ev = line_.receive(b, give_up_ms);
-        if (ev == pty_line::event::timeout)
+        const line_port::event ev = line_.receive(b, give_up_ms);
+        if (ev == line_port::event::timeout)
             return;
-        if (ev == pty_line::event::byte)
+        if (ev == line_port::event::byte)
             break;
         reopened = true;
     }

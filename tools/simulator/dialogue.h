@@ -5,12 +5,13 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 
 #include "event_log.h"
 #include "faults.h"
 #include "meter_image.h"
-#include "pty_line.h"
+#include "line_port.h"
 
 namespace tsim {
 
@@ -23,8 +24,13 @@ struct dialogue_settings {
 
 class meter_dialogue {
 public:
-    meter_dialogue(pty_line &line, meter_image &img, const fault_set &faults, event_log &log,
+    meter_dialogue(line_port &line, meter_image &img, const fault_set &faults, event_log &log,
                    const dialogue_settings &settings, void (*vanish)());
+
+    // A device that is a meter and more (the portable storage) takes the
+    // bytes that start none of the meter's exchanges: the handler returns
+    // true when the byte was its own.
+    void set_other_commands(std::function<bool(uint8_t)> handler) { other_ = std::move(handler); }
 
     // Serves the host until the process is stopped.
     [[noreturn]] void serve();
@@ -56,13 +62,14 @@ private:
     void erase_progress();
     void descriptor_write();
 
-    pty_line &line_;
+    line_port &line_;
     meter_image &img_;
     const fault_set &faults_;
     event_log &log_;
     dialogue_settings settings_;
     void (*vanish_)();
     std::optional<uint8_t> carry_;
+    std::function<bool(uint8_t)> other_;
 };
 
 }  // namespace tsim

@@ -26,7 +26,12 @@ bool fault_set::add(const std::string &text, std::string &error)
     static const flag_fault flags[] = {{"no-answer", &fault_set::no_answer},
                                        {"connect41", &fault_set::connect41},
                                        {"wrong-answer", &fault_set::wrong_answer},
-                                       {"serv-erase-wrong", &fault_set::serv_erase_wrong}};
+                                       {"serv-erase-wrong", &fault_set::serv_erase_wrong},
+                                       {"exit-after-connect", &fault_set::exit_after_connect},
+                                       {"storage-head-sum", &fault_set::storage_head_sum},
+                                       {"storage-entry-sum", &fault_set::storage_entry_sum},
+                                       {"storage-entry-index", &fault_set::storage_entry_index},
+                                       {"storage-entry-time", &fault_set::storage_entry_time}};
     struct counted_fault {
         const char *name;
         std::optional<int> fault_set::*value;

@@ -3,7 +3,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <deque>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include <sys/prctl.h>
 #include <sys/stat.h>
@@ -12,6 +15,8 @@
 #include "archive_file.h"
 #include "dialogue.h"
 #include "options.h"
+#include "storage.h"
+#include "tree.h"
 
 namespace {
 
@@ -56,6 +61,30 @@ int main(int argc, char **argv)
     if (opt.help) {
         std::fputs(help_text, stdout);
         return 0;
+    }
+
+    // The devices on the line: one meter, or a tree of commutators with
+    // meters and the storage, or the storage alone.
+    std::unique_ptr<tree_node> tree;
+    if (!opt.tree.empty()) {
+        tree = parse_tree(opt.tree, error);
+        if (!tree)
+            return fail(error + "\n(tovra-sim --help lists the options)", 2);
+    } else if (opt.storage_given) {
+        tree = std::make_unique<tree_node>();
+        tree->what = tree_node::kind::storage;
+    }
+    std::vector<stored_file> stored;
+    for (const std::string &file : opt.storage_files) {
+        auto loaded = read_archive_file(file, nullptr, error);
+        if (!loaded)
+            return fail(error);
+        stored.push_back(file_from_image(meter_image(*loaded->fam, std::move(loaded->image)),
+                                         static_cast<int>(stored.size())));
+    }
+    for (stored_file &f : generated_files(opt.storage_generated, opt.seed)) {
+        f = file_from_image(std::move(f.image), static_cast<int>(stored.size()));
+        stored.push_back(std::move(f));
     }
 
     meter_image img(*opt.fam);
@@ -114,6 +143,31 @@ int main(int argc, char **argv)
     settings.no_memory = opt.no_memory;
     settings.curvals_length = opt.curvals_length;
     settings.erase_ms = opt.erase_ms;
-    meter_dialogue dialogue(line, img, opt.faults, log, settings, &vanish);
-    dialogue.serve();
+    if (!tree) {
+        meter_dialogue dialogue(line, img, opt.faults, log, settings, &vanish);
+        dialogue.serve();
+    }
+
+    // Each device serves its own line on a thread of its own; the router
+    // plays the commutators and hands each device what reaches it.
+    line_router router(line, *tree, log);
+    std::deque<std::unique_ptr<line_port>> lines;
+    std::deque<meter_image> images;
+    std::deque<std::unique_ptr<meter_dialogue>> meters;
+    std::deque<std::unique_ptr<storage_device>> storages;
+    for_each_node(*tree, [&](tree_node &n) {
+        if (n.what == tree_node::kind::meter) {
+            images.push_back(n.seed ? generate_image(*opt.fam, {*n.seed, opt.records}) : img);
+            lines.push_back(router.line_for(n));
+            meters.push_back(
+                std::make_unique<meter_dialogue>(*lines.back(), images.back(), opt.faults, log, settings, &vanish));
+            std::thread([m = meters.back().get()] { m->serve(); }).detach();
+        } else if (n.what == tree_node::kind::storage) {
+            lines.push_back(router.line_for(n));
+            storages.push_back(
+                std::make_unique<storage_device>(*lines.back(), stored, opt.faults, log, settings, &vanish));
+            std::thread([d = storages.back().get()] { d->serve(); }).detach();
+        }
+    });
+    router.serve();
 }

@@ -24,6 +24,22 @@ const char help_text[] =
     "  --curvals-len 22|26        length of the current-values answer (default 26)\n"
     "  --erase-ms N               how long an erase takes (default 40)\n"
     "\n"
+    "Commutators and the portable storage:\n"
+    "  --tree TREE                devices behind a tree of commutators, e.g.\n"
+    "                             c[2=m,5=c[0=m]]: a commutator with a meter on\n"
+    "                             channel 2 and a commutator on channel 5 that has a\n"
+    "                             meter on its channel 0. A node is c[CH=NODE,...]\n"
+    "                             (c:silent[...] never answers, c:wrong-hop[...]\n"
+    "                             answers a hop wrongly), m (the meter of the options\n"
+    "                             above), m:N (a meter generated from seed N) or s\n"
+    "                             (the portable storage)\n"
+    "  --storage                  the portable storage device (alone on the line\n"
+    "                             unless --tree places it with s)\n"
+    "  --storage-file FILE        a file on the storage, from an archive file\n"
+    "                             (repeatable; files are numbered in order from 0)\n"
+    "  --storage-files N          N more files, generated from seeds --seed,\n"
+    "                             --seed + 1, ... (stat_d2)\n"
+    "\n"
     "Line:\n"
     "  --pace                     every byte takes ten bit times at the line speed\n"
     "  --link PATH                also make PATH a symbolic link to the device\n"
@@ -42,6 +58,12 @@ const char help_text[] =
     "  exit-at:K                  exit halfway through sending block K\n"
     "  curvals-silent:K           send current-values bytes 0..K-1 only\n"
     "  serv-erase-wrong           answer a wrong byte to the serv erase request\n"
+    "  exit-after-connect         answer the connect request, then exit before the\n"
+    "                             speed command can get through\n"
+    "  storage-head-sum           storage header with a checksum off by one\n"
+    "  storage-entry-sum          storage directory entry with a checksum off by one\n"
+    "  storage-entry-index        storage directory entry naming the next file\n"
+    "  storage-entry-time         storage directory entry with the time 24:60\n"
     "\n"
     "  --help                     this text\n";
 
@@ -140,6 +162,23 @@ bool parse_options(int argc, char **argv, options &opt, std::string &error)
                 return false;
             if (!number(value, opt.erase_ms, 0, 3'600'000))
                 return bad("a duration in milliseconds");
+        } else if (name == "--tree") {
+            if (!take())
+                return false;
+            opt.tree = value;
+        } else if (name == "--storage") {
+            opt.storage_given = true;
+        } else if (name == "--storage-file") {
+            if (!take())
+                return false;
+            opt.storage_files.push_back(value);
+            opt.storage_given = true;
+        } else if (name == "--storage-files") {
+            if (!take())
+                return false;
+            if (!number(value, opt.storage_generated, 0, 200))
+                return bad("a file count 0..200");
+            opt.storage_given = true;
         } else if (name == "--fault") {
             if (!take())
                 return false;

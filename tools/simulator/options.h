@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "faults.h"
 #include "family.h"
@@ -25,6 +26,10 @@ struct options {
     bool pace = false;
     bool help = false;
     fault_set faults;
+    std::string tree;                        // commutator tree, see tree.h
+    std::vector<std::string> storage_files;  // archive files on the storage
+    int storage_generated = 0;               // generated files on the storage
+    bool storage_given = false;
 };
 
 // False with a reason in error when the command line is not understood.

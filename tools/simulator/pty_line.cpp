@@ -77,6 +77,28 @@ bool pty_line::open(std::string &error)
     return true;
 }
 
+void pty_line::set_rate(int bit_rate)
+{
+    std::lock_guard lock(mutex_);
+    rate_ = bit_rate;
+}
+
+// Stopping the port side's output makes the host's writes wait for room
+// that never comes, so they fail by their own timeout.
+void pty_line::stop_host_output()
+{
+    if (port_side_ >= 0)
+        ::tcflow(port_side_, TCOOFF);
+}
+
+void pty_line::wait_answer_read()
+{
+    const int64_t deadline = monotonic_ns() + 2'000'000'000;
+    int queued = 1;
+    while (port_side_ >= 0 && ::ioctl(port_side_, FIONREAD, &queued) == 0 && queued > 0 && monotonic_ns() < deadline)
+        sleep_until_ns(monotonic_ns() + 1'000'000);
+}
+
 int pty_line::port_rate() const
 {
     termios tio {};
@@ -133,6 +155,7 @@ pty_line::event pty_line::receive(uint8_t &b, int timeout_ms)
             if (it.reopen)
                 return event::reopened;
             if (pace_) {
+                std::lock_guard lock(mutex_);
                 // The byte holds the line for its ten bits; the next byte we
                 // send waits for the cursor, so our answer comes only after.
                 cursor_ = std::max(cursor_, it.arrival) + byte_ns();
@@ -173,6 +196,7 @@ void pty_line::send(const uint8_t *p, std::size_t n)
 {
     if (n == 0)
         return;
+    std::lock_guard lock(mutex_);
     if (!pace_) {
         write_all(p, n);
         return;

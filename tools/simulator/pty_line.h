@@ -6,14 +6,17 @@
 
 #include <cstdint>
 #include <deque>
+#include <mutex>
 #include <string>
+
+#include "line_port.h"
 
 namespace tsim {
 
 int64_t monotonic_ns();
 void sleep_until_ns(int64_t deadline);
 
-class pty_line {
+class pty_line final : public line_port {
 public:
     pty_line() = default;
     ~pty_line();
@@ -27,22 +30,23 @@ public:
 
     void set_pacing(bool on) { pace_ = on; }
     bool pacing() const { return pace_; }
-    void set_rate(int bit_rate) { rate_ = bit_rate; }
-    int rate() const { return rate_; }
+    void set_rate(int bit_rate) override;
     // The bit rate the host last set on its port, 0 when unknown.
-    int port_rate() const;
+    int port_rate() const override;
+    void stop_host_output() override;
+    void wait_answer_read() override;
 
-    enum class event { byte, timeout, reopened };
     // Next thing from the host within timeout_ms (negative: no limit): a
     // byte, or the news that the host opened the port afresh (it flushes its
     // queues then). When pacing, the byte's ten bits hold the line: nothing
     // is sent back before they are through.
-    event receive(uint8_t &b, int timeout_ms);
+    event receive(uint8_t &b, int timeout_ms) override;
 
     // Sends bytes; paced, each leaves when its ten bits are through,
     // otherwise all go in as few writes as possible.
-    void send(const uint8_t *p, std::size_t n);
-    void send(uint8_t b) { send(&b, 1); }
+    // Safe to call from several threads: sends go out one after another.
+    void send(const uint8_t *p, std::size_t n) override;
+    using line_port::send;
 
 private:
     struct item {
@@ -62,6 +66,9 @@ private:
     int64_t cursor_ = 0;        // the line is busy until this time
     int64_t wake_latency_ = 0;  // how late timed sleeps wake, on average
     std::deque<item> pending_;
+    // Guards the line-time cursor, the rate and the latency estimate: the
+    // devices of a tree answer from threads of their own.
+    std::mutex mutex_;
 };
 
 }  // namespace tsim
