@@ -130,7 +130,8 @@ INSTANTIATE_TEST_SUITE_P(
                       fault_case {"bad_marker", {"--fault", "bad-marker:5"}, 9, 5, -1},
                       fault_case {"bad_sum", {"--fault", "bad-sum:7"}, 9, 7, 7},
                       fault_case {"silence", {"--fault", "silent:300"}, 9, 300, -1},
-                      fault_case {"device_vanishes", {"--fault", "exit-at:40"}, 9, 40, -1}),
+                      fault_case {"device_vanishes", {"--fault", "exit-at:40"}, 9, 40, -1},
+                      fault_case {"speed_error", {"--fault", "exit-after-connect"}, 6, -1, -1}),
     [](const auto &tp) { return std::string(tp.param.name); });
 
 TEST_F(LinkTest, PortThatCannotBeOpenedFailsAtTheFirstWriteAndSaysWhy)
