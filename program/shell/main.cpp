@@ -14,14 +14,20 @@
 
 namespace {
 
-// Answers every dialog with its first button and reports the text on
-// standard error: used when the program renders pictures of itself.
+// Answers every dialog with its first button (a question that offers No
+// with No, a file dialog with nothing) and reports the text on standard
+// error: used when the program renders pictures of itself.
 class unattended_dialogs : public t5::shell::dialog_service {
 public:
     int message(QWidget *, const QString &text, const QString &caption, icon, int buttons) override
     {
         std::fprintf(stderr, "lorvex: [%s] %s\n", caption.toUtf8().constData(), text.toUtf8().constData());
-        return (buttons & ok) ? ok : (buttons & yes) ? yes : cancel;
+        // A question about saving is answered No: nothing is saved.
+        return (buttons & ok) ? ok : (buttons & no) ? no : (buttons & yes) ? yes : cancel;
+    }
+    QString save_file(QWidget *, const QString &, const QString &, const QString &, const QString &, int *) override
+    {
+        return {};
     }
     int exec(QDialog &) override { return 0; }
 };

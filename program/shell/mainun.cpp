@@ -64,6 +64,7 @@ Tmainform::Tmainform(const library_table &lib, t5::lang::localization &loc, QWid
         state_texts[k] = QString::fromStdString(loc_.text(350 + static_cast<int32_t>(k), t5::lang::russian)).left(40);
 
     build_menus();
+    build_files_menu();
 
     auto *central = new QWidget(this);
     auto *layout = new QVBoxLayout(central);
@@ -526,30 +527,6 @@ void Tmainform::relabel()
         serial_number >= 1 ? QString::number(serial_number) : pool_qtext(loc_, 157);
     serial_label->setText(pool_qtext(loc_, 156) + serial);
     serial2_edit->setText(serial);
-}
-
-void Tmainform::set_caption()
-{
-    const QString base = pool_qtext(loc_, 100);
-    if (current_file.isEmpty()) {
-        setWindowTitle(base);
-        return;
-    }
-    QFont f = font();
-    f.setBold(true);
-    const QFontMetrics fm(f);
-    const int room = width() - style()->pixelMetric(QStyle::PM_TitleBarHeight) * 4;
-    QString name = current_file.toLower();
-    if (!name.contains(QLatin1Char('.')))
-        name += QStringLiteral(".st5");
-    QString caption;
-    for (int n = 100; n >= 2; --n) {
-        const QString shortened = name.size() < n ? name : QStringLiteral("...") + name.right(n);
-        caption = base + QStringLiteral(":   ") + shortened;
-        if (fm.horizontalAdvance(caption) < room)
-            break;
-    }
-    setWindowTitle(caption);
 }
 
 void Tmainform::set_language(uint8_t index)

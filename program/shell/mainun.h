@@ -17,7 +17,9 @@
 #include "lang/strings.h"
 #include "lang/updaters.h"
 #include "library_table.h"
+#include "recent_files.h"
 #include "settings.h"
+#include "XLSWrite.h"
 
 class QAction;
 class QActionGroup;
@@ -41,6 +43,7 @@ class QToolButton;
 namespace t5::shell {
 
 class Tpleasewait_form;
+class Tselxls_frm;
 class help_window;
 
 // What a file dialog of the window offers: its title, its filter entries
@@ -181,6 +184,36 @@ public:
     void show_tab(QWidget *page);
     void fill_archive_chooser();
 
+    // ---- files menu ----
+    // The recent files, their menu items (item1 .. item4, hidden while
+    // unused) and the file the list is kept in.
+    recent_files recent;
+    std::array<QAction *, recent_files::count> recent_items {};
+    QAction *recent_separator = nullptr;
+    QString recent_path;
+    // The workbook writer; its sheet names stay from one export to the next.
+    xls::TXLSWrite XLSWrite1;
+    // The Excel choice dialog asked by Save as.
+    Tselxls_frm *selxls_frm = nullptr;
+    // The recent items and the handlers of the File menu (window creation).
+    void build_files_menu();
+    // Reads the recent files list from path and shows its items.
+    void load_recent_files(const QString &path);
+    void write_recent_files();
+    void show_recent_items();
+    void open_recent(int k);
+    void saveas_itemClick();
+    // Saves the archive as an archive file; the name the library saved it
+    // under, empty when it was not saved.
+    QString save_archive(const QString &name);
+    // Exports to a workbook (choice 0 all archives, 1 the shown one); true
+    // when it was written.
+    bool export_excel(const QString &name, int choice);
+    // The question about an unsaved archive; false keeps the window open.
+    bool FormCloseQuery();
+    void savtxt_buttonClick();
+    void printtxt_buttonClick();
+
     // Asked before the window closes; false keeps it open.
     std::function<bool()> close_query;
 
@@ -202,6 +235,7 @@ signals:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void build_menus();

@@ -43,8 +43,6 @@ t5_shortstring short_string(const QString &text)
     return s;
 }
 
-QString from_short(const t5_shortstring &s) { return QString::fromUtf8(s.text, s.len); }
-
 QString decimal(double v, int decimals) { return QString::fromStdString(t5::archive::decimal_text(v, decimals)); }
 
 }  // namespace
@@ -342,59 +340,6 @@ void Tmainform::fill_archive_chooser()
     if (model_.archive_list_enabled())
         arcsel_combo->setCurrentText(QString::fromStdString(model_.archive_name(model_.shown_archive())));
     arcsel_combo->blockSignals(blocked);
-}
-
-// ---- file load ----
-
-void Tmainform::open_itemClick()
-{
-    const QString name =
-        dialog_service::current().open_file(this, Openarc_dlg.title, Openarc_dlg.folder, Openarc_dlg.filter);
-    if (!name.isEmpty())
-        open_by_name(name);
-}
-
-bool Tmainform::open_by_name(const QString &name)
-{
-    if (busy || !lib_.load_arc)
-        return false;
-    const uint8_t old_handle = data_handle;
-    const t5_shortstring file = short_string(name);
-    t5_shortstring loaded_name {};
-    bool ok = false;
-    uint8_t handle = no_handle;
-    if (lib_.load_arc(&file, &loaded_name, 255, &ok, T5_TYPE_STATD2, &handle) != T5_START_OK) {
-        notify(316, "ERROR", dialog_service::icon::error);
-        return false;
-    }
-    if (!ok) {
-        // The library has said why; the present archive stays.
-        release(handle);
-        data_handle = old_handle;
-        return false;
-    }
-    data_error = false;
-    if (old_handle != view_handle_)
-        release(old_handle);
-    release(view_handle_);
-    data_handle = handle;
-    view_handle_ = handle;
-    loaded = true;
-    saved = true;
-    fetch_records();
-    if (arc_selogr_group->checkedId() != 0) {
-        arc_selogr_items[0]->setChecked(true);
-        model_.set_display_mode(t5::archive::mode_whole);
-        arc_timed_sel_gr->setVisible(false);
-        arc_nshut_sel_gr->setVisible(false);
-    }
-    const QString shown = from_short(loaded_name);
-    if (!shown.isEmpty()) {
-        current_file = shown;
-        set_caption();
-        present_archive();
-    }
-    return true;
 }
 
 // ---- tabs ----

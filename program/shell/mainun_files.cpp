@@ -1,0 +1,369 @@
+// The File menu of the main window: opening an archive file (also from the
+// recent files and the command line), saving it as an archive file or
+// exporting it to an Excel workbook, the caption that names the file, the
+// recent files list, the question about an unsaved archive at the close, and
+// the text tab's Save and Print buttons.
+#include <QAction>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDate>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QRadioButton>
+#include <QResizeEvent>
+#include <QTextCursor>
+
+#include "caption.h"
+#include "lang_updaters.h"
+#include "mainun.h"
+#include "printing.h"
+#include "selxls.h"
+#include "text_export.h"
+#include "text_view.h"
+#include "xls_export.h"
+
+namespace t5::shell {
+namespace {
+
+// Names cross the library interface as length-prefixed strings of at most
+// 255 bytes; a longer name cannot be passed whole.
+constexpr qsizetype short_string_max = 255;
+
+bool fits_short_string(const QString &text) { return text.toUtf8().size() <= short_string_max; }
+
+t5_shortstring to_short(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    t5_shortstring s {};
+    s.len = static_cast<uint8_t>(std::min(bytes.size(), short_string_max));
+    std::copy(bytes.constData(), bytes.constData() + s.len, s.text);
+    return s;
+}
+
+QString from_short(const t5_shortstring &s) { return QString::fromUtf8(s.text, s.len); }
+
+// The file name proposed by Save as: today's date as dd_mm_yy.
+QString dated_file_name()
+{
+    const QDate today = QDate::currentDate();
+    return QStringLiteral("%1_%2_%3")
+        .arg(today.day(), 2, 10, QLatin1Char('0'))
+        .arg(today.month(), 2, 10, QLatin1Char('0'))
+        .arg(today.year() % 100, 2, 10, QLatin1Char('0'));
+}
+
+QString selected_text(const QPlainTextEdit &edit)
+{
+    // A selection spanning lines holds paragraph separators.
+    return edit.textCursor().selectedText().replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
+}
+
+}  // namespace
+
+// ---- menu and recent files ----
+
+void Tmainform::build_files_menu()
+{
+    QMenu *menu = file_item->menu();
+    // The recent items sit below Save as, above the separator of Exit.
+    QAction *exit_separator = menu->actions().value(2);
+    recent_separator = new QAction(this);
+    recent_separator->setSeparator(true);
+    recent_separator->setObjectName(QStringLiteral("recent_separator"));
+    recent_separator->setVisible(false);
+    menu->insertAction(exit_separator, recent_separator);
+    for (int k = 1; k <= recent_files::count; ++k) {
+        auto *item = new QAction(this);
+        item->setObjectName(QStringLiteral("item%1").arg(k));
+        item->setVisible(false);
+        menu->insertAction(exit_separator, item);
+        connect(item, &QAction::triggered, this, [this, k] { open_recent(k); });
+        recent_items[static_cast<size_t>(k - 1)] = item;
+    }
+    xls::SetupMainWindowWriter(XLSWrite1);
+    connect(this, &Tmainform::save_as_requested, this, &Tmainform::saveas_itemClick);
+    connect(this, &Tmainform::save_text_requested, this, &Tmainform::savtxt_buttonClick);
+    connect(this, &Tmainform::print_text_requested, this, &Tmainform::printtxt_buttonClick);
+    close_query = [this] { return FormCloseQuery(); };
+}
+
+void Tmainform::load_recent_files(const QString &path)
+{
+    recent_path = path;
+    recent.load(path);
+    show_recent_items();
+}
+
+void Tmainform::write_recent_files()
+{
+    // Without a place for the list (it was never read) nothing is written;
+    // a list that cannot be written is given up silently.
+    if (!recent_path.isEmpty())
+        recent.save(recent_path);
+}
+
+void Tmainform::show_recent_items()
+{
+    for (int k = 1; k <= recent_files::count; ++k) {
+        QAction *item = recent_items[static_cast<size_t>(k - 1)];
+        item->setVisible(recent.used(k));
+        item->setText(recent.used(k) ? recent_files::menu_text(k, recent.entry(k)) : QString());
+    }
+    if (recent.any_used())
+        recent_separator->setVisible(true);  // once shown it stays
+}
+
+void Tmainform::open_recent(int k)
+{
+    if (k >= 1 && k <= recent_files::count && recent.used(k))
+        open_by_name(recent.entry(k));
+}
+
+// ---- caption ----
+
+void Tmainform::set_caption()
+{
+    QFont bold = font();
+    bold.setBold(true);
+    setWindowTitle(file_caption(pool_qtext(loc_, 100), current_file, QFontMetrics(bold), caption_room(*this)));
+}
+
+void Tmainform::resizeEvent(QResizeEvent *event)
+{
+    QMainWindow::resizeEvent(event);
+    set_caption();
+}
+
+// ---- open ----
+
+void Tmainform::open_itemClick()
+{
+    const QString name =
+        dialog_service::current().open_file(this, Openarc_dlg.title, Openarc_dlg.folder, Openarc_dlg.filter);
+    if (!name.isEmpty())
+        open_by_name(name);
+}
+
+bool Tmainform::open_by_name(const QString &name)
+{
+    if (busy || !lib_.load_arc)
+        return false;
+    if (!fits_short_string(name)) {
+        // Cut to the interface's length it would name another file.
+        notify(316, "ERROR", dialog_service::icon::error);
+        return false;
+    }
+    const uint8_t old_handle = data_handle;
+    const t5_shortstring file = to_short(name);
+    t5_shortstring loaded_name {};
+    bool ok = false;
+    uint8_t handle = no_handle;
+    if (lib_.load_arc(&file, &loaded_name, 255, &ok, T5_TYPE_STATD2, &handle) != T5_START_OK) {
+        notify(316, "ERROR", dialog_service::icon::error);
+        return false;
+    }
+    if (!ok) {
+        // The library has said why; the present archive, its data set and
+        // the caption stay as they were.
+        if (handle != old_handle && handle != view_handle_)
+            release(handle);
+        data_handle = old_handle;
+        return false;
+    }
+    data_error = false;
+    if (old_handle != view_handle_)
+        release(old_handle);
+    release(view_handle_);
+    data_handle = handle;
+    view_handle_ = handle;
+    loaded = true;
+    saved = true;
+    fetch_records();
+    if (arc_selogr_group->checkedId() != 0) {
+        arc_selogr_items[0]->setChecked(true);
+        model_.set_display_mode(t5::archive::mode_whole);
+        arc_timed_sel_gr->setVisible(false);
+        arc_nshut_sel_gr->setVisible(false);
+    }
+    const QString shown = from_short(loaded_name);
+    if (!shown.isEmpty()) {
+        current_file = shown;
+        set_caption();
+        if (recent.add(shown))
+            show_recent_items();
+        present_archive();
+    }
+    return true;
+}
+
+// ---- save as ----
+
+void Tmainform::saveas_itemClick()
+{
+    if (!loaded) {
+        show_message(this, pool_qtext(loc_, 300), pool_qtext(loc_, 301));
+        return;
+    }
+    // The meter's own folder below the archive folder, when it was made.
+    QString folder = archive_folder;
+    const QString device = serial_number >= 1 ? QString::number(serial_number)
+                                               : QString::fromStdString(loc_.text(157, t5::lang::english));
+    if (!archive_folder.isEmpty() && QFileInfo(QDir(archive_folder).filePath(device)).isDir())
+        folder = QDir(archive_folder).filePath(device);
+    savearc_dlg.folder = folder;
+
+    int chosen = 1;
+    const QString name = dialog_service::current().save_file(this, savearc_dlg.title, folder, dated_file_name(),
+                                                             savearc_dlg.filter, &chosen);
+    savearc_dlg.folder = archive_folder;
+    if (name.isEmpty())
+        return;
+    if (chosen == 2) {
+        if (!selxls_frm)
+            return;
+        selxls_frm->result_code = -1;
+        dialog_service::current().exec(*selxls_frm);
+        if (selxls_frm->result_code == 1)
+            export_excel(name, selxls_frm->chosen_item());
+        return;
+    }
+    const QString saved_name = save_archive(name);
+    if (!saved_name.isEmpty()) {
+        current_file = saved_name;
+        set_caption();
+    }
+}
+
+QString Tmainform::save_archive(const QString &name)
+{
+    saved = false;
+    if (!lib_.save_arc || !fits_short_string(name)) {
+        notify(315, "ERROR", dialog_service::icon::error);
+        return {};
+    }
+    const t5_shortstring file = to_short(name);
+    t5_shortstring saved_name {};
+    bool ok = false;
+    if (!lib_.save_arc(data_handle, &file, &saved_name, 255, &ok)) {
+        notify(315, "ERROR", dialog_service::icon::error);
+        return {};
+    }
+    // Refusals and failures of the file itself the library has shown.
+    if (!ok)
+        return {};
+    saved = true;
+    return from_short(saved_name);
+}
+
+bool Tmainform::export_excel(const QString &name, int choice)
+{
+    saved = false;
+    t5::archive::excel_export_request request;
+    request.chosen_name = QFile::encodeName(name).toStdString();
+    request.choice = choice == 1 ? t5::archive::excel_choice::selected_archive : t5::archive::excel_choice::all_archives;
+    request.confirm_overwrite = [this](const std::string &) {
+        return dialog_service::current().message(this, pool_qtext(loc_, 323), QStringLiteral("Warning"),
+                                                 dialog_service::icon::warning,
+                                                 dialog_service::yes | dialog_service::no) == dialog_service::yes;
+    };
+    request.show_archive = [this](int n) {
+        // The window's own archive choice, whole: the chooser, the display
+        // selection and the views follow.
+        if (arc_selogr_group->checkedId() != 0)
+            arc_selogr_items[0]->setChecked(true);
+        const bool blocked = arcsel_combo->blockSignals(true);
+        arcsel_combo->setCurrentText(QString::fromStdString(model_.archive_name(n)));
+        arcsel_combo->blockSignals(blocked);
+        arcsel_comboChange();
+    };
+    const t5::archive::export_outcome out = t5::archive::export_to_excel(model_, XLSWrite1, request);
+    switch (out.status) {
+    case t5::archive::export_status::written:
+        saved = true;
+        return true;
+    case t5::archive::export_status::declined:
+        return false;
+    case t5::archive::export_status::failed:
+        break;
+    }
+    show_message(this, QString::fromStdString(out.message), QStringLiteral("Error"), dialog_service::icon::error);
+    return false;
+}
+
+// ---- closing ----
+
+bool Tmainform::FormCloseQuery()
+{
+    // Only an archive that can be saved is asked about: with nothing to save
+    // the question could never be answered by saving.
+    while (!saved && loaded) {
+        const int answer = dialog_service::current().message(
+            this, pool_qtext(loc_, 302), pool_qtext(loc_, 303), dialog_service::icon::question,
+            dialog_service::yes | dialog_service::no | dialog_service::cancel);
+        if (answer == dialog_service::no)
+            break;
+        if (answer != dialog_service::yes)
+            return false;
+        saveas_itemClick();
+    }
+    write_recent_files();
+    return true;
+}
+
+// ---- text tab ----
+
+void Tmainform::savtxt_buttonClick()
+{
+    if (!text_view)
+        return;
+    const QString chosen = dialog_service::current().save_file(this, savtxt_dialog.title, savtxt_dialog.folder,
+                                                               QString(), savtxt_dialog.filter, nullptr);
+    if (chosen.isEmpty())
+        return;
+    const std::string path = t5::archive::text_file_name(QFile::encodeName(chosen).toStdString());
+    std::vector<std::string> lines;
+    const QStringList text = text_view->RichEd->toPlainText().split(QLatin1Char('\n'));
+    lines.reserve(static_cast<size_t>(text.size()));
+    for (const QString &l : text)
+        lines.push_back(l.toStdString());
+    const t5::archive::text_save_result r = t5::archive::save_text_file(lines, path);
+    if (!r.ok)
+        show_message(this, QString::fromStdString(r.message), QStringLiteral("Error"), dialog_service::icon::error);
+}
+
+void Tmainform::printtxt_buttonClick()
+{
+    if (!text_view)
+        return;
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog dialog(&printer, this);
+    dialog.setObjectName(QStringLiteral("Printtxt_Dialog"));
+    const bool has_selection = text_view->RichEd->textCursor().hasSelection();
+    dialog.setOption(QAbstractPrintDialog::PrintSelection, has_selection);
+    dialog.setOption(QAbstractPrintDialog::PrintPageRange, false);
+    dialog.setOption(QAbstractPrintDialog::PrintCurrentPage, false);
+    dialog.setOption(QAbstractPrintDialog::PrintToFile, true);
+    if (dialog_service::current().exec(dialog) != QDialog::Accepted)
+        return;
+
+    QPlainTextEdit *source = text_view->RichEd;
+    if (printer.printRange() == QPrinter::Selection) {
+        // The selection goes through the hidden second view.
+        text_view->riched2->clear();
+        text_view->riched2->setPlainText(selected_text(*text_view->RichEd));
+        if (text_view->riched2->toPlainText().isEmpty())
+            return;
+        source = text_view->riched2;
+    }
+    QString error;
+    if (!print_text(printer, source->toPlainText(), source->font(), pool_qtext(loc_, 500), error))
+        show_message(this, error, QStringLiteral("Error"), dialog_service::icon::error);
+}
+
+}  // namespace t5::shell
