@@ -152,10 +152,12 @@ Tmainform::Tmainform(const library_table &lib, t5::lang::localization &loc, QWid
     groupbox_syom->setVisible(false);
     current_file.clear();
     set_caption();
+    build_views();
 }
 
 Tmainform::~Tmainform()
 {
+    destroy_views();
     if (!lib_.comwork_finished || !lib_.break_obmen)
         return;
     if (busy && !lib_.comwork_finished())

@@ -45,6 +45,9 @@ namespace t5::shell {
 class Tpleasewait_form;
 class Tselxls_frm;
 class help_window;
+class table_panel;
+class text_panel;
+class graph_panel;
 
 // What a file dialog of the window offers: its title, its filter entries
 // ("description|pattern|...") and its starting folder.
@@ -138,6 +141,10 @@ public:
     QCheckBox *err_realtime_checkb = nullptr;
     // table tab (the grid itself is added by the table view)
     QLabel *serial_label = nullptr;
+    // the views of the table, text and graph tabs
+    table_panel *table_view = nullptr;
+    text_panel *text_view = nullptr;
+    graph_panel *graph_view = nullptr;
     QTimer *Timer1 = nullptr;
 
     // ---- start ----
@@ -183,6 +190,14 @@ public:
     // Makes a tab active and runs the tab change rule.
     void show_tab(QWidget *page);
     void fill_archive_chooser();
+    // Puts the table, text and graph views into their tabs (window creation).
+    void build_views();
+    // The views read the archive model, a member that goes before the child
+    // widgets: they go first.
+    void destroy_views();
+    // Shows what the last rebuild made in the views; after damaged records
+    // they stay closed.
+    void show_views();
 
     // ---- files menu ----
     // The recent files, their menu items (item1 .. item4, hidden while
@@ -232,6 +247,9 @@ signals:
     void save_as_requested();
     // Help > About.
     void about_requested();
+    // The text tab's Save and Print buttons (the files menu handles them).
+    void save_text_requested();
+    void print_text_requested();
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -123,6 +123,11 @@ protected:
         std::filesystem::create_directories(program_);
         ::setenv("TOVRA_REGISTRY", registry_.c_str(), 1);
         ::setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+        // Without a settings key the archive folder is the documents folder
+        // of the home folder; the text view writes its file there.
+        home_ = dir_.file("home");
+        std::filesystem::create_directories(home_ + "/Documents");
+        ::setenv("HOME", home_.c_str(), 1);
         dialog_service::install(&dialogs_);
         t5::shell::bind_library(lib_, &t5_export_by_ordinal);
     }
@@ -170,7 +175,7 @@ protected:
     std::string settings_key_file() const { return registry_ + "/hkey_local_machine/software/tovra/unit_42/vamilor.reg"; }
 
     testsupport::temp_dir dir_;
-    std::string registry_, runtime_, program_;
+    std::string registry_, runtime_, program_, home_;
     scripted_dialogs dialogs_;
     t5::shell::library_table lib_;
     t5::lang::localization loc_ {t5::lang::lorvex_pool()};

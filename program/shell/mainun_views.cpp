@@ -1,0 +1,83 @@
+// The main window's side of the archive views: the table, text and graph
+// tabs are filled after every rebuild, stay closed after damaged records,
+// and follow the language.
+#include <QComboBox>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QTimeEdit>
+
+#include "graph_view.h"
+#include "lang_updaters.h"
+#include "mainun.h"
+#include "table_view.h"
+#include "text_view.h"
+
+namespace t5::shell {
+
+void Tmainform::build_views()
+{
+    table_view = new table_panel(model_, table_sheet);
+    table_sheet->layout()->addWidget(table_view);
+    text_view = new text_panel(text_sheet);
+    text_sheet->layout()->addWidget(text_view);
+    graph_view = new graph_panel(model_, graph_sheet);
+    graph_sheet->layout()->addWidget(graph_view);
+
+    register_caption(loc_, graph_view->grpar_label, 721);
+    register_caption(loc_, graph_view->gr_marktime_label, 722);
+    register_caption(loc_, graph_view->gr_scale_label, 723);
+    register_caption(loc_, text_view->savtxt_button, 132);
+    register_caption(loc_, text_view->printtxt_button, 133);
+
+    connect(this, &Tmainform::views_rebuilt, this, &Tmainform::show_views);
+    connect(this, &Tmainform::language_changed, graph_view, &graph_panel::language_changed);
+    connect(text_view->savtxt_button, &QPushButton::clicked, this, &Tmainform::save_text_requested);
+    connect(text_view->printtxt_button, &QPushButton::clicked, this, &Tmainform::print_text_requested);
+    connect(graph_view, &graph_panel::parameter_chosen, this, [this] { pagecontrol1->setFocus(); });
+}
+
+void Tmainform::destroy_views()
+{
+    delete table_view;
+    delete text_view;
+    delete graph_view;
+    table_view = nullptr;
+    text_view = nullptr;
+    graph_view = nullptr;
+}
+
+void Tmainform::show_views()
+{
+    // The table build leaves the data error flag alone: records after a
+    // checksum error were never fetched, so nothing is shown until the next
+    // download or load.
+    const bool closed = data_error || model_.data_error() || !arcsel_combo->isEnabled();
+    const QString serial = QString::fromStdString(model_.serial_edit_text());
+    serial_label->setText(QString::fromStdString(model_.serial_label_text()));
+    serial2_edit->setText(serial);
+    table_view->show_table(closed);
+    if (closed) {
+        graph_view->close_graph();
+        return;
+    }
+
+    // The range controls show the parts the records hold.
+    const bool date = model_.date_present(), time = model_.time_present();
+    for (QWidget *w : {static_cast<QWidget *>(startdiap_chislo_edit), static_cast<QWidget *>(startdiap_month_combo),
+                       static_cast<QWidget *>(enddiap_chislo_edit), static_cast<QWidget *>(enddiap_month_combo)})
+        w->setVisible(date);
+    startdiap_time->setVisible(time);
+    enddiap_time->setVisible(time);
+
+    QString error;
+    if (!text_view->build(model_.text_lines(), archive_folder, error))
+        show_message(this, error, QStringLiteral("Error"), dialog_service::icon::error);
+
+    graph_view->reset();
+}
+
+}  // namespace t5::shell
