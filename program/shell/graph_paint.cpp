@@ -70,8 +70,8 @@ QImage graph_picture(const t5::archive::graph_view &g, const QString &caption, c
     const int top = caption_height + 12;  // room for the 100 % label above the image
     const int right = 8, bottom = 8;
 
-    QImage picture(left + std::max(1, g.width()) + right, top + std::max(1, g.height()) + bottom,
-                   QImage::Format_RGB32);
+    const int width = std::max(left + std::max(1, g.width()) + right, left + fm.horizontalAdvance(caption) + right);
+    QImage picture(width, top + std::max(1, g.height()) + bottom, QImage::Format_RGB32);
     picture.fill(QColor(240, 240, 240));
     QPainter p(&picture);
     p.setFont(font);

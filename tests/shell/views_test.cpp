@@ -23,6 +23,7 @@
 #include <QTableView>
 #include <QTimeEdit>
 
+#include "graph_paint.h"
 #include "graph_view.h"
 #include "shell_fixture.h"
 #include "table_view.h"
@@ -716,6 +717,103 @@ TEST_F(ViewsTest, ViewsStayClosedAfterAChecksumErrorUntilTheNextDownload)
     EXPECT_GT(w.table_view->StringGrid1->model()->rowCount(), 0);
     EXPECT_FALSE(w.graph_view->closed());
     EXPECT_FALSE(w.text_view->RichEd->toPlainText().isEmpty());
+}
+
+}  // namespace
+}  // namespace shelltest
+
+namespace shelltest {
+namespace {
+
+// ---- tovra plot ----
+
+// Where a picture holds the image exactly, if anywhere near its top left.
+bool holds_at(const QImage &picture, const QImage &image, QPoint &where)
+{
+    const QImage p = picture.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y <= std::min(80, p.height() - image.height()); ++y)
+        for (int x = 0; x <= std::min(300, p.width() - image.width()); ++x)
+            if (p.copy(x, y, image.width(), image.height()) == image) {
+                where = QPoint(x, y);
+                return true;
+            }
+    return false;
+}
+
+struct plot_case {
+    const char *name;
+    std::vector<std::string> args;
+    t5::archive::field_index param;
+    int scale, position;
+    uint8_t marks;
+    friend void PrintTo(const plot_case &c, std::ostream *os) { *os << c.name; }
+};
+
+class PlotCommand : public ViewsTest, public ::testing::WithParamInterface<plot_case> {};
+
+TEST_P(PlotCommand, DrawsWhatTheGraphTabDraws)
+{
+    const plot_case &c = GetParam();
+    Tmainform &w = open_meter_file();
+    const std::string png = dir_.file("graph.png");
+    std::vector<std::string> argv = {TOVRA_CLI_PATH, "--lang", "ru", "plot", file_, "-o", png, "--width", "400",
+                                     "--height", "180"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    std::string out, err;
+    ASSERT_EQ(testsupport::run_command(argv, &out, &err), 0) << err;
+    EXPECT_TRUE(out.empty()) << "nothing on standard output";
+    QImage picture;
+    ASSERT_TRUE(picture.load(QString::fromStdString(png)));
+
+    // The same graph from the window's own model and painter.
+    t5::archive::graph_view g(w.model(), 400, 180);
+    g.reset();
+    ASSERT_TRUE(g.choose_parameter(w.model().text(w.model().field(c.param).caption_id)));
+    g.set_scale_percent(c.scale);
+    g.set_position(c.position);
+    g.set_mark_kind(c.marks);
+    const QImage expected = t5::shell::graph_image(g);
+    QPoint where;
+    ASSERT_TRUE(holds_at(picture, expected, where)) << "the picture holds the graph pixel for pixel";
+    EXPECT_GT(where.x(), 40) << "with the value labels at its left";
+    EXPECT_GT(picture.width(), 400 + where.x());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PlotCommand,
+    ::testing::Values(plot_case {"first_parameter", {}, t5::archive::f_volume_flow, 100, 0, 1},
+                      plot_case {"temperature_window",
+                                 {"--param", "steam_temperature", "--scale", "5", "--position", "100", "--marks", "minute"},
+                                 t5::archive::f_steam_temperature, 5, 100, 0},
+                      plot_case {"by_column_title", {"--param", "Расход (тонн/час)", "--scale", "20", "--marks", "day"},
+                                 t5::archive::f_steam_flow, 20, 0, 2}),
+    [](const auto &param_info) { return std::string(param_info.param.name); });
+
+TEST_F(ViewsTest, PlotRefusesWhatItCannotDraw)
+{
+    open_meter_file();
+    struct refusal {
+        const char *name;
+        std::vector<std::string> args;
+        int status;
+    };
+    const refusal cases[] = {
+        {"no_output", {}, 2},
+        {"field_not_held", {"--archive", "2", "--param", "volume_flow", "-o", dir_.file("a.png")}, 2},
+        {"unknown_parameter", {"--param", "pressure", "-o", dir_.file("b.png")}, 2},
+        {"bad_scale", {"--scale", "0", "-o", dir_.file("c.png")}, 2},
+        {"unwritable", {"-o", dir_.file("no/such/folder/d.png")}, 1},
+    };
+    for (const refusal &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> argv = {TOVRA_CLI_PATH, "plot", file_};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        std::string out, err;
+        EXPECT_EQ(testsupport::run_command(argv, &out, &err), c.status);
+        EXPECT_FALSE(err.empty());
+    }
+    for (const char *f : {"a.png", "b.png", "c.png"})
+        EXPECT_FALSE(std::filesystem::exists(dir_.file(f)));
 }
 
 }  // namespace

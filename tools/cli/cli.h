@@ -59,6 +59,7 @@ int cmd_erase(int argc, char **argv);
 int cmd_info(int argc, char **argv);
 int cmd_show(int argc, char **argv);
 int cmd_export(int argc, char **argv);
+int cmd_plot(int argc, char **argv);
 int cmd_scan(int argc, char **argv);
 int cmd_storage(int argc, char **argv);
 int cmd_devices(int argc, char **argv);

@@ -19,6 +19,7 @@ void usage(FILE *out)
                    "  info       показать параметры и архивы файла или прибора\n"
                    "  show       показать архив файла текстом, таблицей или записями\n"
                    "  export     выгрузить архивы файла в книгу Excel или текстовый файл\n"
+                   "  plot       нарисовать график величины архива файла в PNG\n"
                    "  type       узнать тип прибора\n"
                    "  curvals    загрузить текущие значения\n"
                    "  erase      стереть архивы прибора (нужен --yes)\n"
@@ -32,6 +33,7 @@ void usage(FILE *out)
                    "  info       show parameters and archives of a file or a meter\n"
                    "  show       show an archive of a file as text, a table or records\n"
                    "  export     export the archives of a file to an Excel workbook or a text file\n"
+                   "  plot       draw the graph of a quantity of a file's archive into a PNG\n"
                    "  type       ask the meter for its type\n"
                    "  curvals    download the meter's current values\n"
                    "  erase      erase the meter's archives (needs --yes)\n"
@@ -87,6 +89,8 @@ int main(int argc, char **argv)
         return cli::cmd_show(sub_argc, sub_argv);
     if (cmd == "export")
         return cli::cmd_export(sub_argc, sub_argv);
+    if (cmd == "plot")
+        return cli::cmd_plot(sub_argc, sub_argv);
     if (cmd == "type")
         return cli::cmd_type(sub_argc, sub_argv);
     if (cmd == "curvals")

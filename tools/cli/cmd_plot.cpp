@@ -1,0 +1,188 @@
+// plot FILE: the graph of one parameter of an archive file, drawn as the
+// window's graph tab draws it, into a PNG picture. It needs QtGui; a build
+// without Qt says so.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "archive_source.h"
+#include "cli.h"
+
+#ifdef TOVRA_PLOT
+#include <QFont>
+#include <QGuiApplication>
+#include <QImage>
+#include <QString>
+
+#include "graph_paint.h"
+#include "tablplot.h"
+#endif
+
+namespace cli {
+
+namespace {
+
+void plot_usage(FILE *out)
+{
+    std::fputs(tr("Использование: tovra plot ФАЙЛ -o РИСУНОК.png [--param ИМЯ] [--archive N]\n"
+                  "                  [--range \"Д.ММ ЧЧ:ММ\" \"Д.ММ ЧЧ:ММ\"] [--interval K]\n"
+                  "                  [--width W] [--height H] [--scale P] [--position K]\n"
+                  "                  [--marks minute|hour|day] [--lang ru|en]\n"
+                  "  --param ИМЯ    volume_flow, steam_flow, total_volume, steam_temperature\n"
+                  "                 или заголовок столбца (по умолчанию первый из имеющихся)\n"
+                  "  --width, --height  размер графика в точках (497 x 257)\n"
+                  "  --scale P      ширина окна в процентах от срока архива (100)\n"
+                  "  --position K   номер записи у левого края (0)\n"
+                  "  --marks M      засечки по времени: минуты, часы (по умолчанию), сутки\n",
+                  "Usage: tovra plot FILE -o PICTURE.png [--param NAME] [--archive N]\n"
+                  "                  [--range \"D.MM HH:MM\" \"D.MM HH:MM\"] [--interval K]\n"
+                  "                  [--width W] [--height H] [--scale P] [--position K]\n"
+                  "                  [--marks minute|hour|day] [--lang ru|en]\n"
+                  "  --param NAME   volume_flow, steam_flow, total_volume, steam_temperature\n"
+                  "                 or a column title (default: the first the records hold)\n"
+                  "  --width, --height  size of the graph in pixels (497 x 257)\n"
+                  "  --scale P      window width in percent of the archive's length (100)\n"
+                  "  --position K   record at the left edge (0)\n"
+                  "  --marks M      time marks every minute, hour (default) or day\n"),
+               out);
+}
+
+struct plot_options {
+    std::string output;
+    std::string param;
+    int width = 497, height = 257;
+    int scale = 100;
+    int position = 0;
+    int marks = 1;
+};
+
+#ifdef TOVRA_PLOT
+// The field a --param names: a key or a column title in either language.
+int field_named(const t5::archive::archive_model &m, const std::string &name)
+{
+    static const struct {
+        const char *key;
+        t5::archive::field_index field;
+    } keys[] = {{"volume_flow", t5::archive::f_volume_flow},
+                {"steam_flow", t5::archive::f_steam_flow},
+                {"total_volume", t5::archive::f_total_volume},
+                {"steam_temperature", t5::archive::f_steam_temperature}};
+    for (const auto &k : keys)
+        if (name == k.key)
+            return k.field;
+    for (const auto &k : keys) {
+        const int32_t id = m.field(k.field).caption_id;
+        for (uint8_t language : {uint8_t(0), uint8_t(1)})
+            if (name == t5::lang::lorvex_localization().text(id, language))
+                return k.field;
+    }
+    return -1;
+}
+#endif
+
+}  // namespace
+
+int cmd_plot(int argc, char **argv)
+{
+    for (int i = 0; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            plot_usage(stdout);
+            return 0;
+        }
+    archive_choice choice;
+    plot_options o;
+    std::string error;
+    const auto own = [&](int n, char **args, int &i, std::string &err) {
+        const std::string a = args[i];
+        const bool known = a == "-o" || a == "--output" || a == "--param" || a == "--width" || a == "--height" ||
+                           a == "--scale" || a == "--position" || a == "--marks";
+        if (!known)
+            return 0;
+        if (i + 1 >= n) {
+            err = a + tr(": нужно значение", ": a value is needed");
+            return -1;
+        }
+        const std::string v = args[++i];
+        if (a == "-o" || a == "--output") {
+            o.output = v;
+        } else if (a == "--param") {
+            o.param = v;
+        } else if (a == "--width" || a == "--height") {
+            if (!parse_int(v, 20, 10000, a == "--width" ? o.width : o.height)) {
+                err = a + tr(": от 20 до 10000 точек", ": 20 to 10000 pixels");
+                return -1;
+            }
+        } else if (a == "--scale") {
+            if (!parse_int(v, 1, 100, o.scale)) {
+                err = tr("--scale: от 1 до 100", "--scale: 1 to 100");
+                return -1;
+            }
+        } else if (a == "--position") {
+            if (!parse_int(v, 0, 100000, o.position)) {
+                err = tr("--position: номер записи от 0", "--position: a record number from 0");
+                return -1;
+            }
+        } else {
+            const char *const kinds[] = {"minute", "hour", "day"};
+            o.marks = -1;
+            for (int k = 0; k < 3; ++k)
+                if (v == kinds[k])
+                    o.marks = k;
+            if (o.marks < 0) {
+                err = "--marks: minute, hour " + std::string(tr("или", "or")) + " day";
+                return -1;
+            }
+        }
+        return 1;
+    };
+    if (!parse_archive_args(argc, argv, choice, own, error)) {
+        plot_usage(stderr);
+        return fail(error, 2);
+    }
+    if (o.output.empty()) {
+        plot_usage(stderr);
+        return fail(tr("не указан файл рисунка (-o)", "no picture file given (-o)"), 2);
+    }
+
+#ifndef TOVRA_PLOT
+    return fail(tr("tovra plot есть только в сборке с Qt", "tovra plot needs the build with Qt"));
+#else
+    opened_archive archive;
+    int status = 0;
+    if (!archive.open(choice, status))
+        return status;
+    t5::archive::archive_model &m = archive.model();
+
+    // Fonts and painting need a GUI application, never a screen.
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    static int app_argc = 1;
+    static char app_name[] = "tovra";
+    static char *app_argv[] = {app_name, nullptr};
+    QGuiApplication app(app_argc, app_argv);
+
+    t5::archive::graph_view g(m, o.width, o.height);
+    g.reset();
+    if (g.nothing_to_draw())
+        return fail(tr("в записях архива нет величины для графика", "the archive's records hold nothing to plot"));
+    if (!o.param.empty()) {
+        const int f = field_named(m, o.param);
+        if (f < 0 || !m.shown(static_cast<t5::archive::field_index>(f)))
+            return fail(tr("в записях архива нет величины ", "the archive's records do not hold ") + o.param, 2);
+        g.choose_parameter(m.text(m.field(static_cast<t5::archive::field_index>(f)).caption_id));
+    }
+    g.set_scale_percent(o.scale);
+    g.set_position(o.position);
+    g.set_mark_kind(static_cast<uint8_t>(o.marks));
+
+    const std::string caption = m.text(m.field(static_cast<t5::archive::field_index>(g.parameter())).caption_id) +
+                                "  —  " + m.archive_name(m.shown_archive());
+    const QImage picture = t5::shell::graph_picture(g, QString::fromStdString(caption), QGuiApplication::font());
+    if (!picture.save(QString::fromLocal8Bit(o.output.c_str()), "PNG"))
+        return fail(tr("не удается записать ", "cannot write ") + o.output);
+    return 0;
+#endif
+}
+
+}  // namespace cli
