@@ -93,10 +93,15 @@ void pty_line::stop_host_output()
 
 void pty_line::wait_answer_read()
 {
-    const int64_t deadline = monotonic_ns() + 2'000'000'000;
-    int queued = 1;
-    while (port_side_ >= 0 && ::ioctl(port_side_, FIONREAD, &queued) == 0 && queued > 0 && monotonic_ns() < deadline)
-        sleep_until_ns(monotonic_ns() + 1'000'000);
+    // The bytes reach the port side's queue a moment after the write, so
+    // first wait for them to show there, then for the host to take them.
+    const int64_t start = monotonic_ns();
+    int queued = 0;
+    auto poll_queue = [&] { return port_side_ >= 0 && ::ioctl(port_side_, FIONREAD, &queued) == 0; };
+    while (poll_queue() && queued == 0 && monotonic_ns() < start + 200'000'000)
+        sleep_until_ns(monotonic_ns() + 200'000);
+    while (poll_queue() && queued > 0 && monotonic_ns() < start + 2'000'000'000)
+        sleep_until_ns(monotonic_ns() + 200'000);
 }
 
 int pty_line::port_rate() const
