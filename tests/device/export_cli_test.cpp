@@ -19,7 +19,7 @@ namespace {
 using testsupport::run_command;
 using fields = std::vector<std::string>;
 
-const std::string scripts = std::string(TOVRA_TEST_DATA) + "/..";
+const std::string scripts = TOVRA_TESTS_DIR;
 
 std::string python() { return std::ifstream("/usr/bin/python3").good() ? "/usr/bin/python3" : "python3"; }
 
