@@ -50,14 +50,17 @@ void pleasewait_progress::begin(const std::string &caption, int32_t maximum)
     form_.progr->setValue(0);
     form_.show();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    since_shown_.start();
 }
 
 void pleasewait_progress::step(int32_t position)
 {
+    if (since_shown_.elapsed() < 40)
+        return;
+    since_shown_.restart();
     form_.progr->setValue(position);
-    // Repaint now and then; user input waits until the loop is done.
-    if ((position & 511) == 0)
-        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // Repaint now; user input waits until the loop is done.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }
 
 void pleasewait_progress::end()

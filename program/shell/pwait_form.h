@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QElapsedTimer>
 
 #include "notify.h"
 
@@ -37,6 +38,7 @@ public:
 
 private:
     Tpleasewait_form &form_;
+    QElapsedTimer since_shown_;  // a repaint costs far more than a record: show the bar now and then
 };
 
 }  // namespace t5::shell

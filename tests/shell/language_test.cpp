@@ -278,6 +278,9 @@ TEST(PleaseWait, ShowsProgressAndOnlyItsCallerClosesIt)
     EXPECT_TRUE(f.isVisible());
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Reading archive № 2"));
     EXPECT_EQ(f.progr->maximum(), 99);
+    p.step(10);
+    EXPECT_EQ(f.progr->value(), 0) << "steps right after one another are not repainted one by one";
+    QTest::qWait(50);
     p.step(42);
     EXPECT_EQ(f.progr->value(), 42);
     f.close();
