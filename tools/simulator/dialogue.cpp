@@ -70,6 +70,8 @@ void meter_dialogue::command(uint8_t b)
     // 28 hex is both the configuration write and the handshake byte of
     // address 21; a meter with that address takes it as its handshake.
     const bool own_address = b == settings_.address + address_first;
+    if (other_ && other_(b))
+        return;  // the device's own exchange (its bytes may be address bytes too)
     if (b == cmd_connect)
         connect();
     else if (b == cmd_curvals)
@@ -80,7 +82,7 @@ void meter_dialogue::command(uint8_t b)
         descriptor_write();
     else if (b >= address_first && b <= address_last)
         address(b);
-    else if (!other_ || !other_(b))
+    else
         log_.line("unexpected", b);
 }
 

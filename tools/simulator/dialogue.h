@@ -27,9 +27,8 @@ public:
     meter_dialogue(line_port &line, meter_image &img, const fault_set &faults, event_log &log,
                    const dialogue_settings &settings, void (*vanish)());
 
-    // A device that is a meter and more (the portable storage) takes the
-    // bytes that start none of the meter's exchanges: the handler returns
-    // true when the byte was its own.
+    // A device that is a meter and more (the portable storage) sees each
+    // command byte first: the handler returns true when it was its own.
     void set_other_commands(std::function<bool(uint8_t)> handler) { other_ = std::move(handler); }
 
     // Serves the host until the process is stopped.
