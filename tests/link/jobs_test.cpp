@@ -101,6 +101,16 @@ TEST_F(LinkTest, StateAndProgressResetOnStart)
 TEST_F(LinkTest, ManyFaultyDownloadsLeakNothing)
 {
     std::mt19937 rng(20261212);
+    {
+        // One download first: the runtime (a sanitizer's helper thread, say)
+        // may start threads of its own on the first job.
+        start_sim({"--family", "statd2"});
+        uint8_t h = 200;
+        ASSERT_EQ(t5_download_arc(T5_TYPE_STATD2, &h), T5_START_OK);
+        ASSERT_TRUE(wait_job());
+        t5_free_data(h);
+        sim_.reset();
+    }
     const int fds = testsupport::open_fd_count();
     const int threads = thread_count();
     const char *kinds[] = {"bad-marker", "bad-sum", "wrong-answer", "connect41", "ok"};

@@ -305,7 +305,7 @@ struct archive_plan {
     uint16_t count = 0;
     uint16_t start = 0;
     int written = 0;  // records written since the erase (may exceed count)
-    uint16_t write_index() const { return count ? static_cast<uint16_t>(written % count) : 0; }
+    uint16_t write_index() const { return static_cast<uint16_t>(count ? written % count : 0); }
 };
 
 // Three archives placed one after another from address 256 in units of 64
