@@ -266,7 +266,8 @@ bool Tmainform::export_excel(const QString &name, int choice)
     saved = false;
     t5::archive::excel_export_request request;
     request.chosen_name = QFile::encodeName(name).toStdString();
-    request.choice = choice == 1 ? t5::archive::excel_choice::selected_archive : t5::archive::excel_choice::all_archives;
+    request.choice =
+        choice == 1 ? t5::archive::excel_choice::selected_archive : t5::archive::excel_choice::all_archives;
     request.confirm_overwrite = [this](const std::string &) {
         return dialog_service::current().message(this, pool_qtext(loc_, 323), QStringLiteral("Warning"),
                                                  dialog_service::icon::warning,

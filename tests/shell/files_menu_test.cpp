@@ -10,12 +10,17 @@
 #include <QComboBox>
 #include <QDate>
 #include <QDir>
+#include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTextBlock>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QToolButton>
 
 #include "files_support.h"
 #include "selxls.h"
+#include "text_view.h"
 
 namespace shelltest {
 namespace {
@@ -486,6 +491,80 @@ TEST_F(FilesTest, CloseQuestionAndItsLoop)
     w.close();
     EXPECT_TRUE(files_.messages.empty());
     EXPECT_FALSE(w.isVisible());
+}
+
+}  // namespace
+}  // namespace shelltest
+
+namespace shelltest {
+namespace {
+
+// The whole way of a downloaded archive: saved, reopened from the recent
+// files after a restart, exported to a workbook that LibreOffice reads,
+// saved as text and printed to PDF.
+TEST_F(FilesTest, DownloadedArchiveSavedReopenedExportedSavedAsTextAndPrinted)
+{
+    start_sim();
+    ASSERT_TRUE(start());
+    window().askbuttonClick();
+    ASSERT_TRUE(window().loaded);
+    const std::string saved = dir_.file("meter");
+    files_.save_answers.push_back({qs(saved), 1});
+    window().saveas_item->trigger();
+    ASSERT_TRUE(window().saved);
+    ASSERT_TRUE(std::filesystem::exists(saved + ".st5"));
+    window().close();
+    app_.reset();
+
+    // Opened again from the menu, then item 1 after the next start.
+    files_.open_answer = qs(saved + ".st5");
+    ASSERT_TRUE(start());
+    window().open_item->trigger();
+    ASSERT_EQ(window().recent.entry(1), qs(saved + ".st5"));
+    window().close();
+    app_.reset();
+    ASSERT_TRUE(start());
+    t5::shell::Tmainform &w = window();
+    ASSERT_TRUE(w.recent_items[0]->isVisible());
+    w.recent_items[0]->trigger();
+    ASSERT_TRUE(w.loaded);
+    ASSERT_EQ(w.current_file, qs(saved + ".st5"));
+
+    files_.on_exec = excel_choice(1);
+    files_.save_answers.push_back({qs(dir_.file("book")), 2});
+    w.saveas_item->trigger();
+    const std::string csv = dir_.file("csv");
+    std::filesystem::create_directories(csv);
+    std::string out;
+    const int code = testsupport::run_command({python(), script_dir() + "/soffice_csv.py", csv, dir_.file("book.xls")}, &out);
+    if (code != 3) {
+        ASSERT_EQ(code, 0);
+        const auto &g = w.model().table();
+        const std::string title = "\t" + std::to_string(w.model().header_line_count()) + "\t1\t" + g.cell(0, 1) + "\n";
+        EXPECT_NE(out.find(title), std::string::npos) << g.cell(0, 1);
+        EXPECT_NE(out.find(g.cell(1, 0)), std::string::npos);
+    }
+
+    files_.save_answers.push_back({qs(dir_.file("view")), 1});
+    w.text_view->savtxt_button->click();
+    QString text = w.text_view->RichEd->toPlainText();
+    EXPECT_EQ(decoded_cp1251(dir_.file("view.txt")), text.replace(QLatin1Char('\n'), QStringLiteral("\r\n")).toStdString() + "\r\n");
+
+    const std::string pdf = dir_.file("view.pdf");
+    files_.on_exec = [&](QDialog &d) {
+        auto *dialog = qobject_cast<QPrintDialog *>(&d);
+        if (!dialog)
+            return 0;
+        dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
+        dialog->printer()->setOutputFileName(qs(pdf));
+        return int(QDialog::Accepted);
+    };
+    w.text_view->printtxt_button->click();
+    EXPECT_EQ(read_text(pdf).substr(0, 4), "%PDF");
+    if (have_tool("pdftotext")) {
+        EXPECT_TRUE(squeezed(qs(pdf_text(pdf))).contains(squeezed(w.text_view->RichEd->document()->lastBlock().text())));
+    }
+    EXPECT_TRUE(files_.messages.empty()) << files_.texts().join(QStringLiteral(" | ")).toStdString();
 }
 
 }  // namespace

@@ -177,15 +177,6 @@ protected:
         dialog_service::install(&files_);
     }
 
-    void TearDown() override
-    {
-        // Hidden before it goes: a window destroyed while shown hides its
-        // views after its archive model is gone.
-        if (app_ && app_->main_window().isVisible())
-            app_->main_window().hide();
-        ShellTest::TearDown();
-    }
-
     // An archive file of the simulator's memory for a seed.
     std::string archive_file(int seed)
     {
