@@ -318,7 +318,8 @@ TEST(SimulatorImage, TheLibraryReadsEveryGeneratedStatd2Record)
         t5_params_rec p {};
         ASSERT_TRUE(t5statd2_getparams(h.set.handle, &p, &ok));
         EXPECT_TRUE(ok) << "seed " << seed;
-        EXPECT_GE(p.clock_time, 0.0);
+        const double clock_time = p.clock_time;  // the packed record's double is 4-aligned: copy, don't bind
+        EXPECT_GE(clock_time, 0.0);
         int32_t serial = -1;
         ASSERT_TRUE(t5statd2_getarc_serial(h.set.handle, &serial, &ok));
         EXPECT_TRUE(ok);
@@ -354,7 +355,8 @@ TEST(SimulatorImage, TheLibraryReadsServAndStatMemory)
         EXPECT_TRUE(ok);
         EXPECT_EQ(p.format1, 1);
         EXPECT_EQ(p.format2, 1);
-        EXPECT_GE(p.clock_time, 0.0);
+        const double clock_time = p.clock_time;  // the packed record's double is 4-aligned: copy, don't bind
+        EXPECT_GE(clock_time, 0.0);
         for (uint8_t arc = 1; arc <= 3; ++arc) {
             t5_arcdescr d {};
             ASSERT_TRUE(t5serv_getarcdescr(h.set.handle, &d, arc, &ok));
