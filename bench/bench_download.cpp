@@ -27,7 +27,7 @@ double download_seconds(const std::vector<std::string> &sim_args, uint16_t divis
         return 0;
     }
     while (!t5_comwork_finished())
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));  // a busier poll would take the line threads' core
     const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     ok = t5_comwork_ok();
     t5_free_data(h);
