@@ -205,6 +205,10 @@ int main(int argc, char **argv)
         const std::string book = dir + "/" + fs::path(in.file).stem().string() + ".xls";
         const figures ours = repeat(runs, {tovra, "--lang", "ru", "export", in.file, "--xls", book, "--all"});
         print_row(label, "tovra export", ours, file_size(book));
+        // The text view of the same archive file, as a whole process.
+        const std::string text = dir + "/" + fs::path(in.file).stem().string() + ".txt";
+        const figures shown = repeat(runs, {tovra, "--lang", "ru", "show", in.file, "--format", "text"}, text);
+        print_row(label, "tovra show (text)", shown, file_size(text));
         if (!have_soffice) {
             std::printf("%-32s %-22s (soffice not installed)\n", label, "LibreOffice csv->xls");
             continue;
