@@ -1,6 +1,7 @@
 #include "support/sim_process.h"
 
 #include <cerrno>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -85,7 +86,18 @@ void sim_process::kill()
     if (pid_ <= 0)
         return;
     ::kill(pid_, SIGTERM);
+    // A simulator that does not end within five seconds is a fault of its
+    // own, reported on standard error; it must not hang the test.
     int st = 0;
+    for (int i = 0; i < 500; ++i) {
+        if (::waitpid(pid_, &st, WNOHANG) == pid_) {
+            pid_ = -1;
+            return;
+        }
+        ::usleep(10000);
+    }
+    std::fprintf(stderr, "tovra-sim (pid %d) ignored SIGTERM for 5 s; killing it\n", static_cast<int>(pid_));
+    ::kill(pid_, SIGKILL);
     ::waitpid(pid_, &st, 0);
     pid_ = -1;
 }
@@ -148,8 +160,19 @@ int run_command(const std::vector<std::string> &argv_in, std::string *out, std::
     std::string so, se;
     pollfd p[2] = {{o[0], POLLIN, 0}, {e[0], POLLIN, 0}};
     int open = 2;
+    // No command of the tests runs for minutes: one that does is hung, and
+    // is ended rather than left to hang the test.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(240);
+    bool killed = false;
     while (open > 0) {
-        if (::poll(p, 2, -1) < 0 && errno != EINTR)
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0 && !killed) {
+            std::fprintf(stderr, "%s ran for 240 s; killing it\n", argv_in.front().c_str());
+            ::kill(pid, SIGKILL);
+            killed = true;
+        }
+        if (::poll(p, 2, killed ? 1000 : static_cast<int>(std::min<long long>(left, 1000))) < 0 && errno != EINTR)
             break;
         for (int i = 0; i < 2; ++i) {
             if (p[i].fd < 0 || !(p[i].revents & (POLLIN | POLLHUP)))

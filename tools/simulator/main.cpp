@@ -1,6 +1,7 @@
 // tovra-sim: a Tovra-5 flow meter on a pseudo-terminal, for testing the host
 // side of the meter protocol without a meter.
 #include <csignal>
+#include <pthread.h>
 #include <cstdio>
 #include <cstring>
 #include <deque>
@@ -127,11 +128,19 @@ int main(int argc, char **argv)
         std::strcpy(g_link, opt.link.c_str());
     }
 
-    struct sigaction sa {};
-    sa.sa_handler = on_stop;
-    sigemptyset(&sa.sa_mask);
-    ::sigaction(SIGTERM, &sa, nullptr);
-    ::sigaction(SIGINT, &sa, nullptr);
+    // SIGTERM and SIGINT are taken by one thread that waits for them, not
+    // by a handler that interrupts whichever thread runs: every thread of
+    // the simulator stops the same way, whatever call it is in.
+    sigset_t stop_signals;
+    sigemptyset(&stop_signals);
+    sigaddset(&stop_signals, SIGTERM);
+    sigaddset(&stop_signals, SIGINT);
+    ::pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
+    std::thread([stop_signals] {
+        int sig = 0;
+        ::sigwait(&stop_signals, &sig);
+        on_stop(sig);
+    }).detach();
     std::signal(SIGPIPE, SIG_IGN);
     std::signal(SIGHUP, SIG_IGN);
 
