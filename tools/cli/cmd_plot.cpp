@@ -1,10 +1,16 @@
 // plot FILE: the graph of one parameter of an archive file, drawn as the
-// window's graph tab draws it, into a PNG picture. It needs QtGui; a build
-// without Qt says so.
+// window's graph tab draws it, into a PNG picture. The painting needs QtGui,
+// and loading Qt would cost every other command of tovra its start-up time:
+// tovra itself checks the command line and hands it to tovra-plot beside it
+// (the same code built with Qt). A build without Qt says so.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
+
+#include <unistd.h>
 
 #include "archive_source.h"
 #include "cli.h"
@@ -146,7 +152,24 @@ int cmd_plot(int argc, char **argv)
     }
 
 #ifndef TOVRA_PLOT
-    return fail(tr("tovra plot есть только в сборке с Qt", "tovra plot needs the build with Qt"));
+    char self[4096];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    std::string painter;
+    if (n > 0) {
+        self[n] = '\0';
+        painter = self;
+        painter = painter.substr(0, painter.rfind('/') + 1) + "tovra-plot";
+    }
+    if (painter.empty() || ::access(painter.c_str(), X_OK) != 0)
+        return fail(tr("tovra plot есть только в сборке с Qt", "tovra plot needs the build with Qt"));
+    std::vector<char *> args;
+    char name[] = "tovra-plot", lang_option[] = "--lang", ru[] = "ru", en[] = "en";
+    args.insert(args.end(), {name, lang_option, lang == 0 ? ru : en});
+    args.insert(args.end(), argv, argv + argc);
+    args.push_back(nullptr);
+    std::fflush(nullptr);
+    ::execv(painter.c_str(), args.data());
+    return fail(tr("не удается запустить ", "cannot start ") + painter + ": " + std::strerror(errno));
 #else
     opened_archive archive;
     int status = 0;
