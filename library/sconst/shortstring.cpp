@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "sconst/cp1251.h"
+#include "text/cp1251.h"
 
 namespace t5 {
 

@@ -14,7 +14,7 @@
 #include <memory>
 
 #include "gensave/gensave.h"
-#include "sconst/cp1251.h"
+#include "text/cp1251.h"
 #include "sconst/sconst.h"
 
 namespace t5 {

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <exception>
 
-#include "cp1251.h"
+#include "text/cp1251.h"
 
 namespace t5::archive {
 
@@ -85,7 +85,7 @@ text_save_result save_text_file(const std::vector<std::string> &lines, const std
         bytes.reserve(total);
         std::string converted;
         for (const std::string &line : lines) {
-            xls::Utf8ToCp1251(line, converted);
+            t5::utf8_to_cp1251(line, converted);
             bytes += converted;
             bytes += "\r\n";
         }

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "compound_file.h"
-#include "cp1251.h"
+#include "text/cp1251.h"
 
 namespace xls {
 
@@ -169,7 +169,7 @@ void TCustomXLSWrite::OpenFile() {
   if (Sheets.empty()) throw EXLSWriteError("Sheet index out of range");
   std::vector<std::string> names;
   for (const std::string& s : Sheets) {
-    names.push_back(Utf8ToCp1251(s));
+    names.push_back(t5::utf8_to_cp1251(s));
     // EXTERNSHEET holds the name behind a length byte that counts one more.
     if (names.back().size() > 254) throw EXLSWriteError("Sheet name is longer than 254 bytes: " + s);
   }
@@ -227,13 +227,13 @@ void TCustomXLSWrite::WriteGlobals() {
 
   const std::string formats[9] = {
       "0.00", "#,##0", "#,##0.00", "0.00%",
-      Utf8ToCp1251(CurrencyFormat(system, "#,##0")), Utf8ToCp1251(CurrencyFormat(system, "#,##0.00")),
-      Utf8ToCp1251(system.ShortDate), Utf8ToCp1251(system.ShortTime), "@"};
+      t5::utf8_to_cp1251(CurrencyFormat(system, "#,##0")), t5::utf8_to_cp1251(CurrencyFormat(system, "#,##0.00")),
+      t5::utf8_to_cp1251(system.ShortDate), t5::utf8_to_cp1251(system.ShortTime), "@"};
   for (std::uint16_t i = 0; i < 9; ++i)
     Record(biff::kFormat, [&](RecordBuilder& r) { r.U16(static_cast<std::uint16_t>(50 + i)).ShortString(formats[i]); });
   for (int i = 0; i < Formats.Count(); ++i) {
     if (Formats[i].TextFormat != TTextFormat::tfUser) continue;
-    const std::string user = Utf8ToCp1251(Formats[i].TextFormatUser);
+    const std::string user = t5::utf8_to_cp1251(Formats[i].TextFormatUser);
     Record(biff::kFormat, [&](RecordBuilder& r) { r.U16(static_cast<std::uint16_t>(59 + i)).ShortString(user); });
   }
 
@@ -285,10 +285,10 @@ void TCustomXLSWrite::WriteGlobals() {
     Record(biff::kXF, [&](RecordBuilder& r) { r.U16(font).U16(format).U16(type).U16(align).U32(fill).U32(borders); });
   }
 
-  const std::string default_font = Utf8ToCp1251(Font.Name);
+  const std::string default_font = t5::utf8_to_cp1251(Font.Name);
   for (int i = 0; i < 6; ++i) Record(biff::kFont, [&](RecordBuilder& r) { PutFont(r, Font, default_font); });
   for (const TExcelFont* f : font_list) {
-    const std::string name = Utf8ToCp1251(f->Name);
+    const std::string name = t5::utf8_to_cp1251(f->Name);
     Record(biff::kFont, [&](RecordBuilder& r) { PutFont(r, *f, name); });
   }
 
@@ -387,7 +387,7 @@ void TCustomXLSWrite::WriteText(int col, int row, std::string_view text, int for
   if (text.empty()) return;
   if (!FileIsOpen()) throw EXLSWriteError("Can not write cells when file is closed");
   std::string& bytes = text_bytes_;
-  Utf8ToCp1251(text, bytes);
+  t5::utf8_to_cp1251(text, bytes);
   std::string problem;
   if (bytes.size() > 255) {
     problem = CellMessage(row, col, "String length more than 255 bytes");

@@ -14,7 +14,7 @@
 
 #include "com/engine.h"
 #include "download/datasets.h"
-#include "sconst/cp1251.h"
+#include "text/cp1251.h"
 #include "tovracom.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "sconst/cp1251.h"
+#include "text/cp1251.h"
 #include "sconst/sconst.h"
 #include "sconst/shortstring.h"
 #include "tovracom.h"
@@ -35,9 +35,12 @@ TEST(Cp1251, CyrillicAndSignsConvertBothWays)
         {"ЂЃЉЊЌЋЏђѓљњќћџ", bytes({0x80, 0x81, 0x8A, 0x8C, 0x8D, 0x8E, 0x8F, 0x90, 0x83, 0x9A, 0x9C, 0x9D, 0x9E, 0x9F})},
         {"plain ASCII\r\n", "plain ASCII\r\n"},
     };
+    std::string reused = "a longer text the conversion writes over";
     for (const auto &c : cases) {
         EXPECT_EQ(t5::utf8_to_cp1251(c.utf8), c.cp) << c.utf8;
         EXPECT_EQ(t5::cp1251_to_utf8(c.cp), c.utf8) << c.utf8;
+        t5::utf8_to_cp1251(c.utf8, reused);
+        EXPECT_EQ(reused, c.cp) << c.utf8;
     }
 }
 

@@ -18,7 +18,7 @@
 
 #include "com/engine.h"
 #include "download/datasets.h"
-#include "sconst/cp1251.h"
+#include "text/cp1251.h"
 #include "store/arcfile.h"
 #include "tovracom.h"
 

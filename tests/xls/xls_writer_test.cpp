@@ -5,7 +5,6 @@
 #include <cstring>
 #include <functional>
 
-#include "cp1251.h"
 #include "xls_support.h"
 
 using namespace xls_test;
@@ -310,28 +309,6 @@ TEST(XlsFormats, CurrencyPatterns) {
     s.NegativeCurrency = c.neg;
     EXPECT_EQ(xls::CurrencyFormat(s, "#,##0"), c.want) << c.symbol << c.pos << c.neg;
   }
-}
-
-TEST(XlsCp1251, ConvertsBothWays) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"АБВ абв", "\xC0\xC1\xC2 \xE0\xE1\xE2"},
-      {"Яя Ёё №", "\xDF\xFF \xA8\xB8 \xB9"},
-      {"Ђ‚€‰«»°±", "\x80\x82\x88\x89\xAB\xBB\xB0\xB1"},
-      {"Ґґ Ўў Її Єє", "\xA5\xB4 \xA1\xA2 \xAF\xBF \xAA\xBA"},
-      {"x\x7F", "x\x7F"},
-  };
-  for (const auto& [utf8, bytes] : cases) {
-    EXPECT_EQ(xls::Utf8ToCp1251(utf8), bytes) << utf8;
-    EXPECT_EQ(xls::Cp1251ToUtf8(bytes), utf8) << utf8;
-  }
-  // Characters the code page lacks and malformed sequences become '?'.
-  EXPECT_EQ(xls::Utf8ToCp1251("ä中😀"), "???");
-  EXPECT_EQ(xls::Utf8ToCp1251("a\xD0"), "a?");
-  EXPECT_EQ(xls::Utf8ToCp1251("\xC0\x80z"), "??z");
-  // Every byte comes back as itself.
-  std::string all;
-  for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
-  EXPECT_EQ(xls::Utf8ToCp1251(xls::Cp1251ToUtf8(all)), all);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
-// Windows-1251, the single-byte Cyrillic code page of the meters' files, and
-// UTF-8, the text of the library interface.
+// Windows-1251, the single-byte Cyrillic code page of the meters' files and
+// of the workbooks and text files we write, and UTF-8, the text of the
+// library interface and of the programs.
 #pragma once
 
 #include <cstddef>
@@ -11,6 +12,8 @@ namespace t5 {
 // UTF-8 text as Windows-1251 bytes. A character the code page lacks, and each
 // byte of a malformed sequence, becomes '?'.
 std::string utf8_to_cp1251(std::string_view utf8);
+// The same into out, whose storage is reused.
+void utf8_to_cp1251(std::string_view utf8, std::string &out);
 
 // Windows-1251 bytes as UTF-8. Every byte has a character (0x98, unused by
 // the code page, becomes U+0098 so that the way back gives the same byte).

@@ -1,4 +1,4 @@
-#include "sconst/cp1251.h"
+#include "text/cp1251.h"
 
 #include <cstdint>
 
@@ -58,19 +58,23 @@ bool continuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
 }  // namespace
 
-std::string utf8_to_cp1251(std::string_view utf8)
+void utf8_to_cp1251(std::string_view utf8, std::string &out)
 {
-    std::string out;
-    out.reserve(utf8.size());
+    // Never more bytes than the UTF-8 has: write into a sized string.
+    out.resize(utf8.size());
+    char *o = out.data();
     std::size_t i = 0;
     while (i < utf8.size()) {
         const auto b = static_cast<unsigned char>(utf8[i]);
+        if (b < 0x80) {
+            *o++ = static_cast<char>(b);
+            ++i;
+            continue;
+        }
         std::size_t len = 0;
         char32_t cp = 0;
         char32_t min = 0;
-        if (b < 0x80) {
-            len = 1, cp = b;
-        } else if ((b & 0xE0) == 0xC0) {
+        if ((b & 0xE0) == 0xC0) {
             len = 2, cp = b & 0x1Fu, min = 0x80;
         } else if ((b & 0xF0) == 0xE0) {
             len = 3, cp = b & 0x0Fu, min = 0x800;
@@ -87,13 +91,20 @@ std::string utf8_to_cp1251(std::string_view utf8)
         if (good && (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)))
             good = false;
         if (!good) {
-            out += '?';
+            *o++ = '?';
             ++i;
             continue;
         }
-        out += byte_of(cp);
+        *o++ = byte_of(cp);
         i += len;
     }
+    out.resize(static_cast<std::size_t>(o - out.data()));
+}
+
+std::string utf8_to_cp1251(std::string_view utf8)
+{
+    std::string out;
+    utf8_to_cp1251(utf8, out);
     return out;
 }
 
