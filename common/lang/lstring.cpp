@@ -6,24 +6,12 @@
 #include <fstream>
 #include <sys/stat.h>
 
+#include "text/ascii.h"
+
 namespace t5::lang {
 namespace {
 
-bool same_key(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
+constexpr auto same_key = ascii_iequal;
 
 std::string_view trim_blanks(std::string_view s)
 {

@@ -13,6 +13,8 @@
 #include <unistd.h>
 #include <vector>
 
+#include "text/ascii.h"
+
 namespace t5::registry {
 namespace fs = std::filesystem;
 
@@ -20,20 +22,8 @@ namespace {
 
 constexpr std::string_view shell_folders_key = "software/microsoft/windows/currentversion/explorer/shell folders";
 
-char lower(char c)
-{
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool same_name(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    return true;
-}
+constexpr auto lower = ascii_lower;
+constexpr auto same_name = ascii_iequal;
 
 std::string env(const char *name)
 {

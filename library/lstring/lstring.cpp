@@ -11,22 +11,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "text/ascii.h"
+
 namespace t5 {
 namespace {
 
 namespace fs = std::filesystem;
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool same_key(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (lower(a[i]) != lower(b[i]))
-            return false;
-    return true;
-}
+constexpr auto lower = ascii_lower;
+constexpr auto same_key = ascii_iequal;
 
 // The key of a line, or false when the line has no "=".
 bool key_of(const std::string &line, std::string_view &key)

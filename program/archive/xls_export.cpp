@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "lang/strings.h"
+#include "text/ascii.h"
 
 namespace t5::archive {
 
@@ -14,21 +15,7 @@ constexpr int32_t archive_word = 101;  // "Archive", always in English on sheet 
 
 // Sheet names are the same for the spreadsheet when they differ only in the
 // case of Latin letters.
-bool same_sheet_name(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (size_t i = 0; i < a.size(); ++i) {
-        char x = a[i], y = b[i];
-        if (x >= 'A' && x <= 'Z')
-            x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z')
-            y = static_cast<char>(y - 'A' + 'a');
-        if (x != y)
-            return false;
-    }
-    return true;
-}
+constexpr auto same_sheet_name = ascii_iequal;
 
 bool taken(const std::vector<std::string> &sheets, size_t before, std::string_view name)
 {
