@@ -12,6 +12,7 @@
 #include <tuple>
 #include <vector>
 
+#include "support/reader_lines.h"
 #include "support/sim_process.h"
 
 namespace {
@@ -23,47 +24,13 @@ const std::string scripts = TOVRA_TESTS_DIR;
 
 std::string python() { return std::ifstream("/usr/bin/python3").good() ? "/usr/bin/python3" : "python3"; }
 
-std::string unescape(const std::string &s)
-{
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\\' && i + 1 < s.size()) {
-            const char c = s[++i];
-            out += c == 't' ? '\t' : c == 'n' ? '\n' : c;
-        } else {
-            out += s[i];
-        }
-    }
-    return out;
-}
-
-std::vector<fields> lines_of(const std::string &text)
-{
-    std::vector<fields> out;
-    std::istringstream in(text);
-    std::string line;
-    while (std::getline(in, line)) {
-        fields f;
-        size_t start = 0;
-        for (;;) {
-            const size_t tab = line.find('\t', start);
-            f.push_back(unescape(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start)));
-            if (tab == std::string::npos)
-                break;
-            start = tab + 1;
-        }
-        out.push_back(std::move(f));
-    }
-    return out;
-}
-
 std::vector<fields> run_python(const std::vector<std::string> &args)
 {
     std::vector<std::string> argv = {python()};
     argv.insert(argv.end(), args.begin(), args.end());
     std::string out, err;
     EXPECT_EQ(run_command(argv, &out, &err), 0) << err;
-    return lines_of(out);
+    return testsupport::reader_lines(out);
 }
 
 std::string write_file(const std::string &path, const std::string &content)

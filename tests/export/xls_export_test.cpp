@@ -14,6 +14,7 @@
 #include "fixture.h"
 #include "text_export.h"
 #include "xls_export.h"
+#include "support/child.h"
 #include "xls_support.h"
 
 namespace {
@@ -294,32 +295,6 @@ TEST_F(ExcelExportFiles, OverwriteQuestion)
     }
 }
 
-// Runs body in a child process; returns its exit code and the text it
-// wrote (code 77: the case cannot run here).
-std::pair<int, std::string> in_child(const std::function<int(std::string &)> &body)
-{
-    int fds[2];
-    if (::pipe(fds) != 0)
-        return {-1, "pipe"};
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        std::string text;
-        const int code = body(text);
-        (void)!::write(fds[1], text.data(), text.size());
-        ::_exit(code);
-    }
-    ::close(fds[1]);
-    std::string text;
-    char buf[512];
-    ssize_t n;
-    while ((n = ::read(fds[0], buf, sizeof buf)) > 0)
-        text.append(buf, static_cast<size_t>(n));
-    ::close(fds[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), text};
-}
 
 // A workbook that cannot be written: the export says why, leaves the older
 // file and no temporary file, and the writer serves the next export.
@@ -348,7 +323,7 @@ TEST_F(ExcelExportFiles, UnwritableWorkbookLeavesTheOlderFile)
         {"a folder", folder, false, 0, "Cannot write file \"" + folder + "\": it is not a regular file"},
     };
     for (const auto &c : cases) {
-        const auto [code, text] = in_child([&](std::string &out) {
+        const auto [code, text] = testsupport::in_child_with_text([&](std::string &out) {
             if (c.as_nobody && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
                 return 77;
             if (c.size_limit) {

@@ -14,6 +14,8 @@
 #include <QRegularExpression>
 
 #include "shell_fixture.h"
+#include "support/child.h"
+#include "support/reader_lines.h"
 
 namespace shelltest {
 
@@ -67,36 +69,6 @@ inline std::string script_dir()
     return (std::filesystem::path(__FILE__).parent_path().parent_path() / "xls").string();
 }
 
-inline std::string unescape(const std::string &s)
-{
-    std::string out;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\\' && i + 1 < s.size()) {
-            const char c = s[++i];
-            out += c == 't' ? '\t' : c == 'n' ? '\n' : c;
-        } else {
-            out += s[i];
-        }
-    }
-    return out;
-}
-
-inline std::vector<std::string> split_tabs(const std::string &line)
-{
-    std::vector<std::string> f;
-    std::string cur;
-    for (char c : line) {
-        if (c == '\t') {
-            f.push_back(cur);
-            cur.clear();
-        } else {
-            cur += c;
-        }
-    }
-    f.push_back(cur);
-    return f;
-}
-
 inline workbook_read read_workbook(const std::string &path)
 {
     workbook_read r;
@@ -105,14 +77,11 @@ inline workbook_read read_workbook(const std::string &path)
         r.error = err.empty() ? "reader failed" : err;
         return r;
     }
-    std::istringstream in(out);
-    std::string line;
-    while (std::getline(in, line)) {
-        const std::vector<std::string> f = split_tabs(line);
+    for (const std::vector<std::string> &f : testsupport::reader_lines(out)) {
         if (f[0] == "sheet" && f.size() >= 3)
-            r.sheets.push_back(unescape(f[2]));
+            r.sheets.push_back(f[2]);
         else if (f[0] == "cell" && f.size() >= 7)
-            r.cells[{std::stoi(f[1]), std::stoi(f[2]), std::stoi(f[3])}] = unescape(f[6]);
+            r.cells[{std::stoi(f[1]), std::stoi(f[2]), std::stoi(f[3])}] = f[6];
     }
     return r;
 }
@@ -155,19 +124,7 @@ inline std::string decoded_cp1251(const std::string &path)
     return out;
 }
 
-// Runs body in a child process (a user identity or a mount that must not
-// touch the test process); returns its exit status, 77 when the case cannot
-// run here.
-inline int in_child(const std::function<int()> &body)
-{
-    std::fflush(nullptr);
-    const pid_t pid = ::fork();
-    if (pid == 0)
-        ::_exit(body());
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
+using testsupport::in_child;
 
 class FilesTest : public ShellTest {
 protected:

@@ -12,6 +12,7 @@
 
 #include <functional>
 
+#include "support/child.h"
 #include "xls_support.h"
 
 using namespace xls_test;
@@ -45,31 +46,6 @@ std::size_t FilesIn(const fs::path& dir) {
   return n;
 }
 
-// Runs body in a child process (for limits and identities that must not
-// touch the test process); the child reports its text through a pipe.
-// Returns {exit code, text}; exit code 77 means the case cannot run here.
-std::pair<int, std::string> InChild(const std::function<int(std::string&)>& body) {
-  int fds[2];
-  if (::pipe(fds) != 0) return {-1, "pipe"};
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::close(fds[0]);
-    std::string text;
-    const int code = body(text);
-    (void)!::write(fds[1], text.data(), text.size());
-    ::_exit(code);
-  }
-  ::close(fds[1]);
-  std::string text;
-  char buf[512];
-  ssize_t n;
-  while ((n = ::read(fds[0], buf, sizeof buf)) > 0) text.append(buf, static_cast<std::size_t>(n));
-  ::close(fds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status), text};
-}
-
 class FileFailureTest : public ::testing::Test {
  protected:
   TempDir dir;
@@ -78,7 +54,7 @@ class FileFailureTest : public ::testing::Test {
 TEST_F(FileFailureTest, FileSizeLimitReachedMidway) {
   const std::string target = dir / "limit.xls";
   WriteOld(target);
-  const auto [code, text] = InChild([&](std::string& out) {
+  const auto [code, text] = testsupport::in_child_with_text([&](std::string& out) {
     ::signal(SIGXFSZ, SIG_IGN);
     const rlimit lim{200000, 200000};
     ::setrlimit(RLIMIT_FSIZE, &lim);
@@ -95,7 +71,7 @@ TEST_F(FileFailureTest, FullFileSystem) {
   const std::string mount_dir = dir / "small";
   fs::create_directory(mount_dir);
   const std::string target = mount_dir + "/full.xls";
-  const auto [code, text] = InChild([&](std::string& out) {
+  const auto [code, text] = testsupport::in_child_with_text([&](std::string& out) {
     // A private mount namespace with a 64 KB tmpfs: root only.
     if (::unshare(CLONE_NEWNS) != 0) return 77;
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return 77;
@@ -120,7 +96,7 @@ TEST_F(FileFailureTest, NoPermissionToTheFolder) {
   const std::string target = locked + "/p.xls";
   WriteOld(target);
   ::chmod(locked.c_str(), 0555);
-  const auto [code, text] = InChild([&](std::string& out) {
+  const auto [code, text] = testsupport::in_child_with_text([&](std::string& out) {
     // Root passes permission checks: become an ordinary user first.
     if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) return 77;
     out = WriteBigWorkbook(target);

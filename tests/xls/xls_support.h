@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "XLSWrite.h"
+#include "support/reader_lines.h"
 
 namespace xls_test {
 
@@ -70,36 +71,8 @@ inline RunResult RunCommand(const std::string& command) {
 
 using Fields = std::vector<std::string>;
 
-inline std::string Unescape(const std::string& s) {
-  std::string out;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (s[i] == '\\' && i + 1 < s.size()) {
-      const char c = s[++i];
-      out += c == 't' ? '\t' : c == 'n' ? '\n' : c;
-    } else {
-      out += s[i];
-    }
-  }
-  return out;
-}
-
-inline std::vector<Fields> ParseLines(const std::string& text) {
-  std::vector<Fields> lines;
-  std::istringstream in(text);
-  std::string line;
-  while (std::getline(in, line)) {
-    Fields f;
-    std::size_t start = 0;
-    for (;;) {
-      const auto tab = line.find('\t', start);
-      f.push_back(Unescape(line.substr(start, tab == std::string::npos ? std::string::npos : tab - start)));
-      if (tab == std::string::npos) break;
-      start = tab + 1;
-    }
-    lines.push_back(std::move(f));
-  }
-  return lines;
-}
+// A reader script's output: its lines, split into unescaped fields.
+inline std::vector<Fields> ParseLines(const std::string& text) { return testsupport::reader_lines(text); }
 
 // What olefile and xlrd saw in a workbook.
 struct ReadBack {
