@@ -175,6 +175,8 @@ public:
     bool run_download();
     // Copies the records of the data handle into the record store.
     void fetch_records();
+    // Back to showing the whole archive, the range and interval groups hidden.
+    void show_whole_archive();
     // Parameters tab, descriptors, archive list, table tab.
     void present_archive();
     void fill_parameters();

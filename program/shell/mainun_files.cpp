@@ -185,12 +185,7 @@ bool Tmainform::open_by_name(const QString &name)
     loaded = true;
     saved = true;
     fetch_records();
-    if (arc_selogr_group->checkedId() != 0) {
-        arc_selogr_items[0]->setChecked(true);
-        model_.set_display_mode(t5::archive::mode_whole);
-        arc_timed_sel_gr->setVisible(false);
-        arc_nshut_sel_gr->setVisible(false);
-    }
+    show_whole_archive();
     const QString shown = from_short(loaded_name);
     if (!shown.isEmpty()) {
         current_file = shown;

@@ -259,13 +259,19 @@ bool Tmainform::run_download()
         release(view_handle_);
     view_handle_ = data_handle;
     fetch_records();
+    show_whole_archive();
+    return true;
+}
+
+// New records are shown whole: the range and interval choices start over.
+void Tmainform::show_whole_archive()
+{
     if (arc_selogr_group->checkedId() != 0) {
         arc_selogr_items[0]->setChecked(true);
         model_.set_display_mode(t5::archive::mode_whole);
         arc_timed_sel_gr->setVisible(false);
         arc_nshut_sel_gr->setVisible(false);
     }
-    return true;
 }
 
 void Tmainform::fetch_records()
