@@ -14,58 +14,18 @@
 #include <QPlainTextEdit>
 #include <QTableView>
 
-#include "archive_file.h"
 #include "dialog_service.h"
 #include "graph_view.h"
 #include "lang/strings.h"
 #include "library_table.h"
 #include "lorvex_app.h"
 #include "mainun.h"
-#include "meter_image.h"
+#include "support/largest_archive.h"
 #include "support/sim_process.h"
 #include "table_view.h"
 #include "text_view.h"
 
 namespace {
-
-uint8_t bcd(int v) { return static_cast<uint8_t>(((v / 10) << 4) | (v % 10)); }
-
-// Archive 1 fills the whole archive area with 7,872 records of 4 bytes
-// (notes, day, month, check) at one hour, the ring exactly full; archives 2
-// and 3 hold no data.
-bool write_single_archive_file(const std::string &path, std::string &error)
-{
-    tsim::meter_image img = tsim::generate_image(tsim::statd2_family, {1, 0});
-    const int count = tsim::archive_area_units * 64 / 4;
-    const uint32_t start = tsim::archive_area_start;
-    for (int i = 0; i < 3; ++i) {
-        const uint32_t d = 128 + 16 * static_cast<uint32_t>(i);
-        img.fill(d, d + 16, 0);
-        if (i == 0) {
-            img.put_le(d, 3600, 3);
-            img.put_le(d + 3, 3600, 3);
-            img.put(d + 6, 4);
-            img.put_le(d + 7, static_cast<uint32_t>(count), 2);
-            img.put_le(d + 9, 0, 2);
-            img.put(d + 11, tsim::datsel::date);
-            img.put(d + 12, 0);
-            img.put_le(d + 13, start, 2);
-        } else {
-            img.put_le(d + 13, start + static_cast<uint32_t>(count) * 4, 2);
-        }
-        img.put_check(d, 15);
-    }
-    for (int k = 0; k < count; ++k) {
-        const int day_of_year = k / 24;
-        const int month = day_of_year / 28 % 12 + 1, day = day_of_year % 28 + 1;
-        uint8_t rec[4] = {static_cast<uint8_t>(k % 500 == 0 ? tsim::notes::power_on : 0), bcd(day), bcd(month), 0};
-        rec[3] = tsim::check_for(tsim::sum8(rec, 3));
-        for (uint32_t b = 0; b < 4; ++b)
-            img.put(start + static_cast<uint32_t>(k) * 4 + b, rec[b]);
-    }
-    img.seal();
-    return tsim::write_archive_file(path, img, error);
-}
 
 // Messages would stop the run; they are counted and answered OK.
 class counting_dialogs : public t5::shell::dialog_service {
@@ -101,7 +61,7 @@ int main(int argc, char **argv)
     const std::string three = dir.file("three.st5"), single = dir.file("single.st5");
     { testsupport::sim_process sim({"--records", "100000", "--dump", three}); }
     std::string error;
-    if (!write_single_archive_file(single, error)) {
+    if (!bench::write_single_archive_file(single, error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
