@@ -352,21 +352,8 @@ TEST_F(FilesTest, WorkbookThatCannotBeWrittenEndsWithAMessage)
     ASSERT_TRUE(start());
     t5::shell::Tmainform &w = window();
     ASSERT_TRUE(w.open_by_name(qs(archive_file(1))));
-    const std::string folder = dir_.file("folder.xls");
-    std::filesystem::create_directory(folder);
-    // The name rule would add an extension to /dev/full: a link leads there.
-    const std::string full_link = dir_.file("full.xls");
-    std::filesystem::create_symlink("/dev/full", full_link);
-    struct target_case {
-        std::string target;
-        const char *reason;
-    };
-    const target_case cases[] = {
-        {folder, "it is not a regular file"},
-        {full_link, "it is not a regular file"},
-        {dir_.file("missing/book.xls"), "No such file or directory"},
-    };
-    for (const target_case &c : cases) {
+    const std::vector<unwritable_target> cases = unwritable_targets(dir_, "xls");
+    for (const unwritable_target &c : cases) {
         SCOPED_TRACE(c.target);
         files_.messages.clear();
         EXPECT_FALSE(w.export_excel(qs(c.target), 0));
@@ -379,7 +366,7 @@ TEST_F(FilesTest, WorkbookThatCannotBeWrittenEndsWithAMessage)
         EXPECT_TRUE(m.text.endsWith(QString::fromLatin1(c.reason))) << m.text.toStdString();
         EXPECT_FALSE(w.XLSWrite1.FileIsOpen());
     }
-    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_TRUE(std::filesystem::is_directory(cases[0].target));
 
     // A folder the user may not write in, and a full file system: the older
     // workbook stays. Each runs in a child process as the case needs.

@@ -86,6 +86,23 @@ inline workbook_read read_workbook(const std::string &path)
     return r;
 }
 
+// Targets that cannot be written, made in dir, each with the end of the
+// message that says why: a folder, a link to /dev/full (the name rule would
+// add an extension to /dev/full itself) and a name in a missing folder.
+struct unwritable_target {
+    std::string target;
+    const char *reason;
+};
+inline std::vector<unwritable_target> unwritable_targets(const testsupport::temp_dir &dir, const std::string &ext)
+{
+    const std::string folder = dir.file("folder." + ext), full_link = dir.file("full." + ext);
+    std::filesystem::create_directory(folder);
+    std::filesystem::create_symlink("/dev/full", full_link);
+    return {{folder, "it is not a regular file"},
+            {full_link, "it is not a regular file"},
+            {dir.file("missing/file." + ext), "No such file or directory"}};
+}
+
 inline bool have_tool(const char *name)
 {
     return testsupport::run_command({"sh", "-c", std::string("command -v ") + name}) == 0;

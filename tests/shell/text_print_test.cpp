@@ -83,21 +83,8 @@ TEST_F(TextTabTest, TextFileThatCannotBeWrittenEndsWithAMessage)
 {
     open_archive();
     t5::shell::Tmainform &w = window();
-    const std::string folder = dir_.file("folder.txt");
-    std::filesystem::create_directory(folder);
-    // The name rule would add an extension to /dev/full: a link leads there.
-    const std::string full_link = dir_.file("full.txt");
-    std::filesystem::create_symlink("/dev/full", full_link);
-    struct target_case {
-        std::string target;
-        const char *reason;
-    };
-    const target_case cases[] = {
-        {folder, "it is not a regular file"},
-        {full_link, "it is not a regular file"},
-        {dir_.file("missing/view.txt"), "No such file or directory"},
-    };
-    for (const target_case &c : cases) {
+    const std::vector<unwritable_target> cases = unwritable_targets(dir_, "txt");
+    for (const unwritable_target &c : cases) {
         SCOPED_TRACE(c.target);
         files_.messages.clear();
         files_.save_answers.push_back({qs(c.target), 1});
@@ -108,7 +95,7 @@ TEST_F(TextTabTest, TextFileThatCannotBeWrittenEndsWithAMessage)
         EXPECT_TRUE(files_.messages[0].text.endsWith(QString::fromLatin1(c.reason)))
             << files_.messages[0].text.toStdString();
     }
-    EXPECT_TRUE(std::filesystem::is_directory(folder));
+    EXPECT_TRUE(std::filesystem::is_directory(cases[0].target));
 
     // No permission, as another user: the older file stays.
     ::chmod(dir_.path().c_str(), 0755);
