@@ -46,6 +46,10 @@ bool family_code(const args &a, uint8_t &code, std::string &error);
 // succeeded.
 bool wait_for_job(const char *what);
 
+// True when --help or -h stands anywhere among the arguments (before any
+// other check, so that help never depends on the rest being right).
+bool asks_for_help(int argc, char **argv);
+
 // One error line on standard error; returns the exit status to use.
 int fail(const std::string &message, int status = 1);
 

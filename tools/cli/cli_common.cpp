@@ -3,6 +3,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include <unistd.h>
@@ -28,6 +29,14 @@ constexpr speed_row speeds[] = {{600, 192},   {1200, 96},   {2400, 48},   {4800,
                                 {19200, 6},   {38400, 3},   {57600, 2},   {115200, 1}};
 
 }  // namespace
+
+bool asks_for_help(int argc, char **argv)
+{
+    for (int i = 0; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
+            return true;
+    return false;
+}
 
 std::string state_text(uint8_t state)
 {

@@ -3,7 +3,6 @@
 // interval), or the text view as a Windows-1251 text file. The same export
 // functions as the window's run here, so the files are the same.
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -88,11 +87,10 @@ bool parse_export(int argc, char **argv, export_options &o, std::string &error)
 
 int cmd_export(int argc, char **argv)
 {
-    for (int i = 0; i < argc; ++i)
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            export_usage(stdout);
-            return 0;
-        }
+    if (asks_for_help(argc, argv)) {
+        export_usage(stdout);
+        return 0;
+    }
     export_options o;
     std::string error;
     if (!parse_export(argc, argv, o, error)) {

@@ -91,11 +91,10 @@ int field_named(const t5::archive::archive_model &m, const std::string &name)
 
 int cmd_plot(int argc, char **argv)
 {
-    for (int i = 0; i < argc; ++i)
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            plot_usage(stdout);
-            return 0;
-        }
+    if (asks_for_help(argc, argv)) {
+        plot_usage(stdout);
+        return 0;
+    }
     archive_choice choice;
     plot_options o;
     std::string error;

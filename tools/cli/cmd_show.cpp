@@ -184,11 +184,10 @@ void write_json(const archive_model &m)
 
 int cmd_show(int argc, char **argv)
 {
-    for (int i = 0; i < argc; ++i)
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
-            show_usage(stdout);
-            return 0;
-        }
+    if (asks_for_help(argc, argv)) {
+        show_usage(stdout);
+        return 0;
+    }
     archive_choice choice;
     std::string format = "text";
     std::string error;
