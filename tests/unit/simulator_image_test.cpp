@@ -470,6 +470,76 @@ TEST(SimulatorModel, ConfigurationWriteReadsBackThroughTheLibrary)
     EXPECT_NEAR(p.clock_time, 23.0 / 24 + 58.0 / 1440, 1e-9);
 }
 
+// A configuration write that keeps the rings where they were still starts
+// them empty: no record of the old layout may pass for one of the new.
+TEST(SimulatorModel, ConfigurationWriteEmptiesTheRings)
+{
+    for (const family *f : {&statd2_family, &serv_family}) {
+        meter_image img = generate_image(*f, {4, -1});
+        t5_arcdescr d[3] = {};
+        for (int arc = 0; arc < 3; ++arc) {
+            const ring r = ring_of(img, arc);
+            if (arc == 0)  // full and wrapped: from slot 0 on, the old records would read as new ones
+                ASSERT_GT(valid_run(img, {r.period, r.count, r.reclen, 0, r.start, r.sel1, r.sel2}), 0u) << f->name;
+            d[arc] = {static_cast<int32_t>(r.period), static_cast<int32_t>(r.count), static_cast<uint8_t>(r.reclen), 0,
+                      r.sel1, r.sel2, 0, 0, static_cast<uint16_t>(r.start)};
+        }
+        std::tm now {};
+        now.tm_year = 2026 - 1900;
+        now.tm_mday = 1;
+        const std::vector<uint8_t> block = t5::descriptor_block(d, now);
+        std::array<uint8_t, 64> b {};
+        std::copy(block.begin(), block.end(), b.begin());
+        apply_descriptor_block(img, b);
+        for (int arc = 0; arc < 3; ++arc) {
+            const ring r = ring_of(img, arc);
+            EXPECT_EQ(r.count, static_cast<uint32_t>(d[arc].reccount)) << f->name;
+            if (r.count)
+                EXPECT_EQ(valid_run(img, r), 0u) << f->name << " arc " << arc;
+        }
+        for (int k = 0; k < f->block_count; ++k)
+            ASSERT_EQ(sum8(img.block(k), static_cast<std::size_t>(f->block_length)), 0xFF) << k;
+    }
+}
+
+// The log lines of a configuration write, decoded from the block the
+// library builds.
+TEST(SimulatorModel, ConfigurationWriteIsLoggedInPlainNumbers)
+{
+    t5_arcdescr d[3] = {};
+    d[0] = {3600, 1000, 16, 77, 0x94, 0x05, 0, 0, 256};
+    d[1] = {86400, 500, 32, 5, 0x9E, 0x07, 0, 0, 16256};
+    d[2] = {61, 300, 8, 0, 0x10, 0x00, 0, 0, 32256};
+    const struct {
+        int year, month, day, hour, minute, second;
+        const char *clock;
+    } clocks[] = {
+        {2024, 12, 31, 23, 58, 7, "descr-clock 23:58:07 31.12 year-mod-4 0"},
+        {2003, 3, 9, 0, 0, 59, "descr-clock 00:00:59 09.03 year-mod-4 3"},
+    };
+    for (const auto &c : clocks) {
+        std::tm now {};
+        now.tm_year = c.year - 1900;
+        now.tm_mon = c.month - 1;
+        now.tm_mday = c.day;
+        now.tm_hour = c.hour;
+        now.tm_min = c.minute;
+        now.tm_sec = c.second;
+        const std::vector<uint8_t> block = t5::descriptor_block(d, now);
+        std::array<uint8_t, 64> b {};
+        std::copy(block.begin(), block.end(), b.begin());
+        const std::vector<std::string> want = {
+            "descr-arc 1 period 3600 reclen 16 count 1000 datsel 94 05 00 start 256 check ok",
+            "descr-arc 2 period 86400 reclen 32 count 500 datsel 9e 07 00 start 16256 check ok",
+            "descr-arc 3 period 61 reclen 8 count 300 datsel 10 00 00 start 32256 check ok",
+            c.clock,
+        };
+        EXPECT_EQ(describe_descriptor_block(b), want);
+        b[20 + 7] ^= 1;  // archive 2's record count
+        EXPECT_EQ(describe_descriptor_block(b)[1], "descr-arc 2 period 86400 reclen 32 count 501 datsel 9e 07 00 start 16256 check bad");
+    }
+}
+
 TEST(SimulatorModel, CurrentValuesAnswerChecksAndCarriesTheSerialNumber)
 {
     const meter_image img = generate_image(statd2_family, {6, -1});

@@ -379,6 +379,8 @@ void meter_dialogue::descriptor_write()
             for (uint8_t x : block)
                 text += hex_byte(x);
             log_.line(text);
+            for (const std::string &l : describe_descriptor_block(block))
+                log_.line(l);
         }
         line_.send(answer);
     }

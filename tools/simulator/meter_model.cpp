@@ -90,7 +90,38 @@ void apply_descriptor_block(meter_image &img, const std::array<uint8_t, 64> &blo
     case family_id::stat:
         break;  // no configurable archives, no clock
     }
+    if (img.fam().id != family_id::stat)
+        img.fill(archive_area_start, static_cast<uint32_t>(img.fam().memory_size()), 0xFF);
     img.seal();
+}
+
+std::vector<std::string> describe_descriptor_block(const std::array<uint8_t, 64> &block)
+{
+    auto at = [&](int i) -> uint32_t { return block[static_cast<std::size_t>(i)]; };
+    auto hex = [](uint32_t b) {
+        static const char digits[] = "0123456789abcdef";
+        return std::string {digits[(b >> 4) & 15], digits[b & 15]};
+    };
+    auto two = [](uint32_t v) { return std::string {static_cast<char>('0' + v / 10 % 10), static_cast<char>('0' + v % 10)}; };
+    std::vector<std::string> lines;
+    for (int a = 0; a < 3; ++a) {
+        const int e = 20 * a;
+        unsigned sum = 0;
+        for (int i = 0; i < 18; ++i)
+            sum += at(e + i);
+        lines.push_back("descr-arc " + std::to_string(a + 1) +                                      //
+                        " period " + std::to_string(at(e) | at(e + 1) << 8 | at(e + 2) << 16) +      //
+                        " reclen " + std::to_string(at(e + 6)) +                                     //
+                        " count " + std::to_string(at(e + 7) | at(e + 8) << 8) +                     //
+                        " datsel " + hex(at(e + 11)) + " " + hex(at(e + 12)) + " " + hex(at(e + 13)) +  //
+                        " start " + std::to_string(at(e + 15) | at(e + 16) << 8) +                   //
+                        " check " + ((sum & 0xFF) == 0xFF ? "ok" : "bad"));
+    }
+    auto packed = [](uint32_t b, uint32_t tens_mask) { return (b & 15) + 10 * ((b >> 4) & tens_mask); };
+    lines.push_back("descr-clock " + two(packed(at(61), 15)) + ":" + two(packed(at(60), 15)) + ":" +
+                    two(packed(at(59), 15)) + " " + two(packed(at(62), 3)) + "." + two(packed(at(63), 15)) +
+                    " year-mod-4 " + std::to_string(at(62) >> 6));
+    return lines;
 }
 
 std::vector<uint8_t> curvals_answer(const meter_image &img, int length)

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <string>
 #include <vector>
 
 #include "meter_image.h"
@@ -19,7 +20,15 @@ void erase_archives(meter_image &img);
 // minutes, hours, day with the year in its top bits, month). The meter
 // stores each entry in its own descriptor layout with the write index at 0
 // and sets its clock. Blocks are sealed afterwards.
+// The archive rings are erased as well, so nothing of an earlier layout is
+// taken for records of the new one.
 void apply_descriptor_block(meter_image &img, const std::array<uint8_t, 64> &block);
+
+// What a descriptor block says, one log line per archive and one for the
+// clock, in plain numbers:
+//   descr-arc N period P reclen L count C datsel HH HH HH start S check ok|bad
+//   descr-clock HH:MM:SS DD.MM year-mod-4 Y
+std::vector<std::string> describe_descriptor_block(const std::array<uint8_t, 64> &block);
 
 // The current-values answer: length byte (22, or 26 with the serial number),
 // identifier, 19 value bytes, check byte, and for 26 the serial number with
