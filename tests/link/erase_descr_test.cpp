@@ -115,6 +115,51 @@ TEST_F(LinkTest, DescriptorWriteAfterEraseSendsTheBlock)
     EXPECT_EQ(log.substr(at + 6 + 61 * 2, 2), hex({t5::descriptor_block(d, now)[61]})) << "hours";
 }
 
+// After an erase and a write, the next download holds the written
+// configuration with empty rings, and the meter's log says what it took.
+TEST_F(LinkTest, WrittenConfigurationIsWhatTheNextDownloadHolds)
+{
+    auto &sim = start_sim({"--family", "statd2", "--seed", "2"});
+    uint8_t h = 200;
+    ASSERT_EQ(t5_erase_arc(T5_TYPE_STATD2, &h), T5_START_OK);
+    ASSERT_TRUE(wait_job());
+    ASSERT_TRUE(t5_comwork_ok());
+    t5_arcdescr d[3] = {};
+    d[0] = {7200, 736, 32, 0, 0x9E, 0x05, 0, 0, 256};
+    d[1] = {86400, 98, 16, 0, 0x90, 0x05, 0, 0, 23808};
+    d[2] = {0, 0, 0, 0, 0x00, 0x04, 0, 0, 25408};
+    bool ok = false;
+    ASSERT_TRUE(t5_write_arcdescr(h, d, &ok));
+    ASSERT_TRUE(ok);
+    t5_free_data(h);
+    const std::string log = devtest::log_with(sim, "descr-clock");
+    for (const char *line : {"descr-arc 1 period 7200 reclen 32 count 736 datsel 9e 05 00 start 256 check ok\n",
+                             "descr-arc 2 period 86400 reclen 16 count 98 datsel 90 05 00 start 23808 check ok\n",
+                             "descr-arc 3 period 0 reclen 0 count 0 datsel 00 04 00 start 25408 check ok\n"})
+        EXPECT_NE(log.find(line), std::string::npos) << line << log;
+
+    ASSERT_EQ(t5_download_arc(T5_TYPE_STATD2, &h), T5_START_OK);
+    ASSERT_TRUE(wait_job());
+    ASSERT_TRUE(t5_comwork_ok());
+    for (uint8_t arc = 1; arc <= 3; ++arc) {
+        t5_arcdescr got {};
+        ASSERT_TRUE(t5statd2_getarcdescr(h, &got, arc, &ok));
+        ASSERT_TRUE(ok) << int(arc);
+        const t5_arcdescr &want = d[arc - 1];
+        EXPECT_EQ(got.period, want.period) << int(arc);
+        EXPECT_EQ(got.reccount, want.reccount) << int(arc);
+        EXPECT_EQ(got.reclen, want.reclen) << int(arc);
+        EXPECT_EQ(got.datsel1, want.datsel1) << int(arc);
+        EXPECT_EQ(got.datsel2, want.datsel2) << int(arc);
+        EXPECT_EQ(got.startaddr, want.startaddr) << int(arc);
+        EXPECT_EQ(got.writeindex, 0) << int(arc);
+        int32_t used = -1;
+        ASSERT_TRUE(t5statd2_getusedrecs(h, &used, arc));
+        EXPECT_EQ(used, 0) << int(arc);
+    }
+    t5_free_data(h);
+}
+
 TEST_F(LinkTest, DescriptorWriteFailures)
 {
     t5_arcdescr d[3] = {};
