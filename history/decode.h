@@ -1,0 +1,33 @@
+// The values the views show of a record, decoded as the archive model
+// decodes them, so that the history can be read without this program.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "basearc.h"
+#include "history.h"
+
+namespace t5::history {
+
+// Where the fields of an archive's records lie; decodable is false for the
+// families whose records the views do not decode (they keep raw bytes).
+struct record_layout {
+    bool decodable = false;
+    t5::archive::field_list fields = t5::archive::initial_fields();
+    int date_pos() const { return fields[t5::archive::f_date].position; }
+    int time_pos() const { return fields[t5::archive::f_time].position; }
+    // The records carry their own date and time.
+    bool self_timed() const { return date_pos() >= 0 && time_pos() >= 0; }
+};
+record_layout layout_of(const std::string &family, const archive_config &config);
+
+struct decoded_values {
+    std::optional<double> volume_flow, steam_flow, total_volume, steam_temperature;
+    std::optional<int> notes, measurement, abnormal;
+};
+decoded_values decode_values(const record_layout &layout, const std::vector<uint8_t> &raw);
+
+}  // namespace t5::history

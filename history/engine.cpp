@@ -1,0 +1,149 @@
+// Adding a download: the same steps for every engine.
+#include "engine.h"
+
+#include <algorithm>
+
+#include <zlib.h>
+
+namespace t5::history {
+
+const char *placement_name(placement p)
+{
+    switch (p) {
+    case placement::appended: return "appended";
+    case placement::first: return "first";
+    case placement::gap: return "gap";
+    case placement::config: return "config";
+    case placement::ambiguous: return "ambiguous";
+    case placement::conflict: return "conflict";
+    case placement::empty: return "empty";
+    }
+    return "?";
+}
+
+int64_t image_hash(const std::vector<uint8_t> &image)
+{
+    uint64_t h = 14695981039346656037ull;
+    for (uint8_t b : image) {
+        h ^= b;
+        h *= 1099511628211ull;
+    }
+    return static_cast<int64_t>(h);
+}
+
+kept_image keep_image(const std::vector<uint8_t> &image)
+{
+    kept_image k;
+    k.size = static_cast<int64_t>(image.size());
+    k.hash = image_hash(image);
+    uLongf len = compressBound(static_cast<uLong>(image.size()));
+    k.bytes.resize(len);
+    if (compress2(k.bytes.data(), &len, image.data(), static_cast<uLong>(image.size()), 6) != Z_OK)
+        throw error("cannot compress the memory image");
+    k.bytes.resize(len);
+    return k;
+}
+
+std::vector<uint8_t> restore_image(const std::vector<uint8_t> &compressed, int64_t size)
+{
+    std::vector<uint8_t> out(static_cast<size_t>(size));
+    uLongf len = static_cast<uLongf>(size);
+    if (uncompress(out.data(), &len, compressed.data(), static_cast<uLong>(compressed.size())) != Z_OK ||
+        len != static_cast<uLongf>(size))
+        throw error("a kept memory image is damaged");
+    return out;
+}
+
+std::string segment_fault(int64_t segment, const std::string &what)
+{
+    return "segment " + std::to_string(segment) + ": " + what;
+}
+
+add_result engine_store::add(const download &d)
+{
+    add_result result;
+    begin();
+    try {
+        const int64_t meter = meter_id(d.serial, d.family);
+        const kept_image image = keep_image(d.image);
+        for (const kept_image &k : images_with_hash(meter, image.hash)) {
+            if (k.size == image.size && restore_image(k.bytes, k.size) == d.image) {
+                result.duplicate = true;
+                commit();
+                return result;
+            }
+        }
+        result.download_id = insert_download(meter, d, image);
+        const int64_t reference = clock_reference(d.clock, d.taken_at);
+        for (const archive_in &a : d.archives) {
+            insert_descriptor(result.download_id, a);
+            archive_result ar;
+            ar.number = a.number;
+            if (a.config.reclen == 0 || a.records.empty()) {
+                result.archives.push_back(ar);
+                continue;
+            }
+            const record_layout layout = layout_of(d.family, a.config);
+            const std::vector<record_time> times =
+                absolute_times(a.records, layout.date_pos(), layout.time_pos(), a.config.period, reference);
+            const plan p = plan_archive(held(meter), a, times, layout.self_timed());
+            ar.how = p.how;
+            ar.gap_seconds = p.gap_seconds;
+            const int64_t n = static_cast<int64_t>(a.records.size());
+            std::vector<record_row> rows;
+            const auto row = [&](int64_t i, int64_t seq) {
+                record_row r;
+                r.seq = seq;
+                r.time = times[static_cast<size_t>(i)].time;
+                r.inferred = times[static_cast<size_t>(i)].inferred;
+                r.raw = &a.records[static_cast<size_t>(i)];
+                r.values = decode_values(layout, a.records[static_cast<size_t>(i)]);
+                rows.push_back(std::move(r));
+            };
+            if (p.how == placement::appended) {
+                ar.segment = p.segment;
+                for (int64_t i = 0; i < p.before; ++i)
+                    row(i, p.offset + i);
+                for (int64_t i = p.after; i < n; ++i)
+                    row(i, p.offset + i);
+                if (!rows.empty()) {
+                    insert_records(p.segment, result.download_id, rows);
+                    // The segment's bounds grow by what was added.
+                    const segment_info *s = nullptr;
+                    const std::vector<segment_info> segs = held(meter).segments(a.number);
+                    for (const segment_info &x : segs)
+                        if (x.id == p.segment)
+                            s = &x;
+                    if (!s)
+                        throw error("a segment vanished while adding");
+                    int64_t first_seq = s->first_seq, last_seq = s->last_seq;
+                    int64_t first_time = s->first_time, last_time = s->last_time;
+                    if (p.before > 0) {
+                        first_seq = p.offset;
+                        first_time = times.front().time;
+                    }
+                    if (p.after < n) {
+                        last_seq = p.offset + n - 1;
+                        last_time = times.back().time;
+                    }
+                    set_bounds(p.segment, first_seq, last_seq, first_time, last_time);
+                }
+            } else {
+                ar.segment = insert_segment(meter, a.number, a.config, p.how, p.gap_seconds, result.download_id);
+                for (int64_t i = 0; i < n; ++i)
+                    row(i, i);
+                insert_records(ar.segment, result.download_id, rows);
+                set_bounds(ar.segment, 0, n - 1, times.front().time, times.back().time);
+            }
+            ar.added = static_cast<int64_t>(rows.size());
+            result.archives.push_back(ar);
+        }
+        commit();
+    } catch (...) {
+        rollback();
+        throw;
+    }
+    return result;
+}
+
+}  // namespace t5::history

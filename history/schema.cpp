@@ -1,0 +1,166 @@
+// Schema and shared queries.
+#include "schema.h"
+
+#include <cstdio>
+
+namespace t5::history {
+
+// Version 1. Times are seconds (see history.h); records are kept in the
+// order of their segment without a row id of their own, the decoded values
+// NULL where the archive does not hold the field.
+const char *const sqlite_migrations[schema_version] = {
+    R"(
+CREATE TABLE meters (
+    id INTEGER PRIMARY KEY,
+    serial INTEGER NOT NULL,
+    family TEXT NOT NULL,
+    UNIQUE (serial, family));
+CREATE TABLE downloads (
+    id INTEGER PRIMARY KEY,
+    meter INTEGER NOT NULL REFERENCES meters (id),
+    taken_at INTEGER NOT NULL,
+    source TEXT NOT NULL,
+    clock TEXT NOT NULL,
+    medium INTEGER NOT NULL,
+    image BLOB NOT NULL,
+    image_size INTEGER NOT NULL,
+    image_hash INTEGER NOT NULL);
+CREATE INDEX downloads_by_image ON downloads (meter, image_hash);
+CREATE TABLE descriptors (
+    download INTEGER NOT NULL REFERENCES downloads (id),
+    archive INTEGER NOT NULL,
+    period INTEGER NOT NULL, reccount INTEGER NOT NULL, reclen INTEGER NOT NULL, writeindex INTEGER NOT NULL,
+    datsel1 INTEGER NOT NULL, datsel2 INTEGER NOT NULL, datsel3 INTEGER NOT NULL, datsel4 INTEGER NOT NULL,
+    startaddr INTEGER NOT NULL,
+    records INTEGER NOT NULL,
+    PRIMARY KEY (download, archive)) WITHOUT ROWID;
+CREATE TABLE segments (
+    id INTEGER PRIMARY KEY,
+    meter INTEGER NOT NULL REFERENCES meters (id),
+    archive INTEGER NOT NULL,
+    period INTEGER NOT NULL, reccount INTEGER NOT NULL, reclen INTEGER NOT NULL,
+    datsel1 INTEGER NOT NULL, datsel2 INTEGER NOT NULL, datsel3 INTEGER NOT NULL, datsel4 INTEGER NOT NULL,
+    started_as TEXT NOT NULL,
+    gap_seconds INTEGER NOT NULL,
+    download INTEGER NOT NULL REFERENCES downloads (id),
+    first_seq INTEGER NOT NULL, last_seq INTEGER NOT NULL,
+    first_time INTEGER NOT NULL, last_time INTEGER NOT NULL);
+CREATE INDEX segments_by_meter ON segments (meter, archive);
+CREATE TABLE records (
+    segment INTEGER NOT NULL REFERENCES segments (id),
+    seq INTEGER NOT NULL,
+    time INTEGER NOT NULL,
+    inferred INTEGER NOT NULL,
+    raw BLOB NOT NULL,
+    download INTEGER NOT NULL REFERENCES downloads (id),
+    volume_flow REAL, steam_flow REAL, total_volume REAL, steam_temperature REAL,
+    notes INTEGER, measurement INTEGER, abnormal INTEGER,
+    PRIMARY KEY (segment, seq)) WITHOUT ROWID;
+)",
+};
+
+const char *const postgresql_migrations[schema_version] = {
+    R"(
+CREATE TABLE meters (
+    id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+    serial BIGINT NOT NULL,
+    family TEXT NOT NULL,
+    UNIQUE (serial, family));
+CREATE TABLE downloads (
+    id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+    meter BIGINT NOT NULL REFERENCES meters (id),
+    taken_at BIGINT NOT NULL,
+    source TEXT NOT NULL,
+    clock TEXT NOT NULL,
+    medium INTEGER NOT NULL,
+    image BYTEA NOT NULL,
+    image_size BIGINT NOT NULL,
+    image_hash BIGINT NOT NULL);
+CREATE INDEX downloads_by_image ON downloads (meter, image_hash);
+CREATE TABLE descriptors (
+    download BIGINT NOT NULL REFERENCES downloads (id),
+    archive INTEGER NOT NULL,
+    period INTEGER NOT NULL, reccount INTEGER NOT NULL, reclen INTEGER NOT NULL, writeindex INTEGER NOT NULL,
+    datsel1 INTEGER NOT NULL, datsel2 INTEGER NOT NULL, datsel3 INTEGER NOT NULL, datsel4 INTEGER NOT NULL,
+    startaddr INTEGER NOT NULL,
+    records INTEGER NOT NULL,
+    PRIMARY KEY (download, archive));
+CREATE TABLE segments (
+    id BIGINT GENERATED ALWAYS AS IDENTITY PRIMARY KEY,
+    meter BIGINT NOT NULL REFERENCES meters (id),
+    archive INTEGER NOT NULL,
+    period INTEGER NOT NULL, reccount INTEGER NOT NULL, reclen INTEGER NOT NULL,
+    datsel1 INTEGER NOT NULL, datsel2 INTEGER NOT NULL, datsel3 INTEGER NOT NULL, datsel4 INTEGER NOT NULL,
+    started_as TEXT NOT NULL,
+    gap_seconds BIGINT NOT NULL,
+    download BIGINT NOT NULL REFERENCES downloads (id),
+    first_seq BIGINT NOT NULL, last_seq BIGINT NOT NULL,
+    first_time BIGINT NOT NULL, last_time BIGINT NOT NULL);
+CREATE INDEX segments_by_meter ON segments (meter, archive);
+CREATE TABLE records (
+    segment BIGINT NOT NULL REFERENCES segments (id),
+    seq BIGINT NOT NULL,
+    time BIGINT NOT NULL,
+    inferred SMALLINT NOT NULL,
+    raw BYTEA NOT NULL,
+    download BIGINT NOT NULL REFERENCES downloads (id),
+    volume_flow DOUBLE PRECISION, steam_flow DOUBLE PRECISION, total_volume DOUBLE PRECISION,
+    steam_temperature DOUBLE PRECISION,
+    notes SMALLINT, measurement SMALLINT, abnormal SMALLINT,
+    PRIMARY KEY (segment, seq));
+)",
+};
+
+const char *const invariant_queries[] = {
+    // A segment holds exactly the places between its bounds.
+    "SELECT s.id, 'holds ' || count(r.seq) || ' records for places ' || s.first_seq || '..' || s.last_seq "
+    "FROM segments s LEFT JOIN records r ON r.segment = s.id GROUP BY s.id, s.first_seq, s.last_seq "
+    "HAVING count(r.seq) <> s.last_seq - s.first_seq + 1 OR coalesce(min(r.seq), s.first_seq) <> s.first_seq "
+    "OR coalesce(max(r.seq), s.last_seq) <> s.last_seq",
+    // No record is held twice (segments kept apart as ambiguous may repeat
+    // what others hold: that is why they are apart).
+    "SELECT min(r.segment), 'the record of time ' || r.time || ' is held ' || count(*) || ' times' "
+    "FROM records r JOIN segments s ON s.id = r.segment "
+    "WHERE r.inferred = 0 AND s.started_as <> 'ambiguous' "
+    "GROUP BY s.meter, s.archive, r.time, r.raw HAVING count(*) > 1",
+    // Within a segment, own times never go back.
+    "SELECT segment, 'time goes back at place ' || seq FROM ("
+    "SELECT segment, seq, time, inferred, lag(time) OVER (PARTITION BY segment ORDER BY seq) AS prev "
+    "FROM records) x WHERE inferred = 0 AND time < prev",
+    nullptr,
+};
+
+const char *const summary_query =
+    "SELECT m.serial, m.family, "
+    "coalesce((SELECT min(first_time) FROM segments WHERE meter = m.id AND last_seq >= first_seq), 0), "
+    "coalesce((SELECT max(last_time) FROM segments WHERE meter = m.id AND last_seq >= first_seq), 0), "
+    "coalesce((SELECT sum(last_seq - first_seq + 1) FROM segments WHERE meter = m.id), 0), "
+    "(SELECT count(*) FROM segments WHERE meter = m.id), "
+    "(SELECT count(*) FROM segments WHERE meter = m.id AND started_as = 'gap'), "
+    "(SELECT count(*) FROM downloads WHERE meter = m.id), "
+    "coalesce((SELECT sum(length(image)) FROM downloads WHERE meter = m.id), 0) + "
+    "coalesce((SELECT sum((last_seq - first_seq + 1) * reclen) FROM segments WHERE meter = m.id), 0) "
+    "FROM meters m ORDER BY m.family, m.serial";
+
+const char *const counts_query = "SELECT (SELECT count(*) FROM meters), (SELECT count(*) FROM downloads), "
+                                 "(SELECT count(*) FROM segments), (SELECT count(*) FROM records)";
+
+std::string clock_text(const meter_clock &c)
+{
+    if (!c.valid)
+        return {};
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%02d-%02d %02d:%02d", c.month, c.day, c.hour, c.minute);
+    return buf;
+}
+
+placement placement_of(const std::string &name)
+{
+    for (placement p : {placement::appended, placement::first, placement::gap, placement::config,
+                        placement::ambiguous, placement::conflict})
+        if (name == placement_name(p))
+            return p;
+    return placement::empty;
+}
+
+}  // namespace t5::history
