@@ -1,7 +1,6 @@
 // The registry store on text files.
 #include "registry/registry.h"
 
-#include <atomic>
 #include <cerrno>
 #include <charconv>
 #include <cstdlib>
@@ -13,6 +12,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "fileio/fileio.h"
 #include "text/ascii.h"
 
 namespace t5::registry {
@@ -186,40 +186,18 @@ bool make_key_file(const fs::path &file)
     return errno == EEXIST && regular_file(file);
 }
 
-// Replaces the file's content through a temporary file in the same folder.
+// Replaces the file's content whole; the file stays readable by the user only.
 bool write_lines(const fs::path &file, const std::vector<std::string> &lines)
 {
-    static std::atomic<unsigned> counter {0};
     std::string content;
     for (const std::string &l : lines) {
         content += l;
         content += '\n';
     }
-    fs::path temp = file;
-    temp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0)
-        return false;
-    bool ok = ::fchmod(fd, 0600) == 0;
-    const char *p = content.data();
-    std::size_t left = content.size();
-    while (ok && left > 0) {
-        ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    ok = ok && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    ok = ok && ::rename(temp.c_str(), file.c_str()) == 0;
-    if (!ok)
-        ::unlink(temp.c_str());
-    return ok;
+    replace_options options;
+    options.mode = 0600;
+    options.force_mode = true;
+    return !replace_file(file.string(), content, options);
 }
 
 bool acceptable_name(std::string_view name)

@@ -48,15 +48,6 @@ std::string with_reason(std::string_view head, const std::string &path, int erro
 
 }  // namespace
 
-int unique_fd::reset()
-{
-    int rc = 0;
-    if (fd_ >= 0 && ::close(fd_) != 0 && errno != EINTR)
-        rc = errno;
-    fd_ = -1;
-    return rc;
-}
-
 int read_at(int fd, void *buf, std::size_t n, std::size_t offset)
 {
     auto *p = static_cast<unsigned char *>(buf);
@@ -72,24 +63,6 @@ int read_at(int fd, void *buf, std::size_t n, std::size_t offset)
         p += got;
         n -= static_cast<std::size_t>(got);
         offset += static_cast<std::size_t>(got);
-    }
-    return 0;
-}
-
-int write_all(int fd, const void *buf, std::size_t n)
-{
-    const auto *p = static_cast<const unsigned char *>(buf);
-    while (n > 0) {
-        const ssize_t put = ::write(fd, p, n);
-        if (put < 0) {
-            if (errno == EINTR)
-                continue;
-            return errno;
-        }
-        if (put == 0)
-            return ENOSPC;
-        p += put;
-        n -= static_cast<std::size_t>(put);
     }
     return 0;
 }

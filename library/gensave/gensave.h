@@ -9,47 +9,13 @@
 #include <string_view>
 
 #include "com/engine.h"
+#include "fileio/fileio.h"
 
 namespace t5 {
-
-// An open file descriptor, closed when it goes out of scope.
-class unique_fd {
-public:
-    unique_fd() = default;
-    explicit unique_fd(int fd) : fd_(fd) {}
-    ~unique_fd() { reset(); }
-    unique_fd(unique_fd &&o) noexcept : fd_(o.release()) {}
-    unique_fd &operator=(unique_fd &&o) noexcept
-    {
-        if (this != &o) {
-            reset();
-            fd_ = o.release();
-        }
-        return *this;
-    }
-    unique_fd(const unique_fd &) = delete;
-    unique_fd &operator=(const unique_fd &) = delete;
-
-    int get() const { return fd_; }
-    explicit operator bool() const { return fd_ >= 0; }
-    int release()
-    {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-    // Closes the file; returns 0 or the errno value of a failed close.
-    int reset();
-
-private:
-    int fd_ = -1;
-};
 
 // Reads exactly n bytes at offset. Returns 0, an errno value, or
 // io_short_file when the file ends first.
 int read_at(int fd, void *buf, std::size_t n, std::size_t offset);
-// Writes all n bytes. Returns 0 or an errno value.
-int write_all(int fd, const void *buf, std::size_t n);
 
 // Messages of failed file operations, in the library's language.
 void show_read_error(const std::string &path, int error_number);

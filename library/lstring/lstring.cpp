@@ -1,16 +1,10 @@
 #include "lstring/lstring.h"
 
-#include <cerrno>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+#include "fileio/fileio.h"
 #include "text/ascii.h"
 
 namespace t5 {
@@ -38,32 +32,6 @@ std::string one_line(std::string_view s)
         if (c == '\r' || c == '\n')
             c = ' ';
     return r;
-}
-
-bool write_all(int fd, const std::string &data)
-{
-    std::size_t done = 0;
-    while (done < data.size()) {
-        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
-// Writes data over the file in place (used when its folder takes no new
-// files, so no temporary file can be made beside it).
-bool write_in_place(const std::string &path, const std::string &data)
-{
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    const bool ok = write_all(fd, data) && ::fsync(fd) == 0;
-    return ::close(fd) == 0 && ok;
 }
 
 }  // namespace
@@ -103,39 +71,14 @@ bool tlstring::save() const
         data += line;
         data += "\r\n";
     }
-    // Write beside the file and rename over it, so a failed write (disk
-    // full) never leaves a cut list behind. A symbolic link is followed, so
-    // the link stays a link.
-    std::error_code ec;
-    fs::path target = file_name_;
-    if (fs::is_symlink(fs::symlink_status(target, ec))) {
-        const fs::path resolved = fs::canonical(target, ec);
-        if (ec)
-            return write_in_place(file_name_, data);
-        target = resolved;
-    }
-    if (fs::exists(target, ec) && !fs::is_regular_file(target, ec))
-        return write_in_place(target.string(), data);  // a device keeps its node
-    fs::path folder = target.parent_path();
-    if (folder.empty())
-        folder = ".";
-    std::string tmp = (folder / (target.filename().string() + ".XXXXXX")).string();
-    const int fd = ::mkstemp(tmp.data());
-    if (fd < 0)
-        return write_in_place(target.string(), data);
-    struct stat st {};
-    if (::stat(target.c_str(), &st) == 0)
-        ::fchmod(fd, st.st_mode & 07777);
-    else
-        ::fchmod(fd, 0644);
-    bool ok = write_all(fd, data) && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (ok && ::access(target.c_str(), F_OK) == 0 && ::access(target.c_str(), W_OK) != 0)
-        ok = false;  // a file the user may not write is not replaced behind his back
-    if (ok && ::rename(tmp.c_str(), target.c_str()) == 0)
-        return true;
-    ::unlink(tmp.c_str());
-    return false;
+    // Never a cut list after a failed write (disk full): the new list takes
+    // the old one's place only when whole. A symbolic link stays a link; a
+    // device, or a file in a folder that takes no new file, is written in
+    // place; a file the user may not write is left alone.
+    replace_options options;
+    options.mode = 0644;
+    options.in_place_fallback = true;
+    return !replace_file(file_name_, data, options);
 }
 
 int tlstring::find(std::string_view key) const

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "fileio/fileio.h"
 #include "tovracom.h"
 
 namespace t5 {
@@ -63,7 +64,7 @@ void set_message_handler(t5_message_handler handler);
 
 // Reasons of a failed file operation that have no errno value.
 inline constexpr int io_short_file = -1;    // the file ended before the bytes expected
-inline constexpr int io_not_regular = -2;   // a device, a pipe or a socket, not a file
+inline constexpr int io_not_regular = not_regular_file;  // a device, a pipe or a socket, not a file
 
 // Why a file operation failed, in words of the current language, for an
 // errno value or one of the two above. Never empty.

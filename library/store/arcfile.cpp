@@ -1,18 +1,13 @@
 #include "store/arcfile.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
 #include <bit>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
-#include <memory>
 
+#include "fileio/fileio.h"
 #include "gensave/gensave.h"
 #include "text/cp1251.h"
 #include "sconst/sconst.h"
@@ -41,62 +36,6 @@ double get_double(const uint8_t *p)
 std::size_t record_bytes(const tcom_pribor_envir &e, int32_t records)
 {
     return static_cast<std::size_t>(records) * static_cast<std::size_t>(e.block_length);
-}
-
-// The file that a save replaces: a symbolic link is followed, so that the
-// link stays and the file it names gets the new content.
-std::string target_of(const std::string &path)
-{
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
-        return path;
-    std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
-    return real ? std::string(real.get()) : path;
-}
-
-// Creates a new file beside target, for the content that later replaces it.
-unique_fd create_temp_beside(const std::string &target, std::string &temp_path, int &error_number)
-{
-    static std::atomic<unsigned> counter {0};
-    const std::size_t slash = target.rfind('/');
-    const std::string dir = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        temp_path = dir + ".tovra-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".part";
-        const int fd = ::open(temp_path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0)
-            return unique_fd(fd);
-        if (errno != EEXIST && errno != EINTR) {
-            error_number = errno;
-            return {};
-        }
-    }
-    error_number = EEXIST;
-    return {};
-}
-
-// Writes bytes to a temporary file and renames it over target. Returns 0 or
-// the errno value of the first failed step; the target is then untouched.
-int replace_file(const std::string &target, const std::vector<uint8_t> &bytes)
-{
-    std::string temp;
-    int err = 0;
-    unique_fd fd = create_temp_beside(target, temp, err);
-    if (!fd)
-        return err;
-    struct stat old {};
-    if (::stat(target.c_str(), &old) == 0 && S_ISREG(old.st_mode))
-        ::fchmod(fd.get(), old.st_mode & 07777);  // the replaced file keeps its permissions
-    err = write_all(fd.get(), bytes.data(), bytes.size());
-    if (err == 0 && ::fsync(fd.get()) != 0)
-        err = errno;
-    const int close_err = fd.reset();
-    if (err == 0)
-        err = close_err;
-    if (err == 0 && ::rename(temp.c_str(), target.c_str()) != 0)
-        err = errno;
-    if (err != 0)
-        ::unlink(temp.c_str());
-    return err;
 }
 
 }  // namespace
@@ -187,9 +126,11 @@ bool save_archive_file(const tcom_pribor_envir &engine, const std::string &path,
         const std::vector<uint8_t> part = build_extended_part(engine.block_length, *extra);
         bytes.insert(bytes.end(), part.begin(), part.end());
     }
-    const int err = replace_file(target_of(path), bytes);
-    if (err != 0) {
-        show_write_error(path, err);
+    // Through a symbolic link the file it names is replaced; the link stays.
+    const file_failure failed =
+        replace_file(path, std::string_view(reinterpret_cast<const char *>(bytes.data()), bytes.size()));
+    if (failed) {
+        show_write_error(path, failed.error);
         return false;
     }
     return true;

@@ -1,13 +1,6 @@
 #include "compound_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <atomic>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 
 namespace xls {
@@ -53,49 +46,13 @@ void PutDirEntry(unsigned char* p, const std::string& name, unsigned char type,
   Put32(p + 120, size);
 }
 
-std::string DirName(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
-std::string BaseName(const std::string& path) {
-  const auto slash = path.find_last_of('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-std::atomic<unsigned> temp_counter{0};
-
 }  // namespace
 
 CompoundFileWriter::CompoundFileWriter(std::string path, std::string stream_name)
     : target_(std::move(path)), stream_name_(std::move(stream_name)) {
-  // A link is followed, so the file it names is replaced and the link kept.
-  struct stat st {};
-  bool exists = ::stat(target_.c_str(), &st) == 0;
-  if (exists && !S_ISREG(st.st_mode))
-    throw CompoundFileError("Cannot write file \"" + target_ + "\": it is not a regular file");
-  struct stat lst {};
-  if (::lstat(target_.c_str(), &lst) == 0 && S_ISLNK(lst.st_mode)) {
-    if (char* real = ::realpath(target_.c_str(), nullptr)) {
-      target_ = real;
-      std::free(real);
-    }
-  }
-  const std::string dir = DirName(target_);
-  const std::string base = BaseName(target_);
-  for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-    temp_ = dir + "/." + base + "." + std::to_string(::getpid()) + "." + std::to_string(temp_counter++) + ".tmp";
-    fd_ = ::open(temp_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd_ < 0 && errno != EEXIST) break;
-  }
-  if (fd_ < 0) {
-    const int err = errno;
-    temp_.clear();
-    Fail("Cannot create file", err);
-  }
-  if (exists) (void)::fchmod(fd_, st.st_mode & 07777);
+  // Through a link the file it names is replaced and the link kept.
+  file_ = std::make_unique<t5::file_replacement>(target_);
+  if (!file_->ok()) Fail(file_->failure());
   buffer_.reserve(kBufferSize);
   // The header sector is written at the end; the stream starts after it.
   const unsigned char header[kSectorSize] = {};
@@ -104,38 +61,20 @@ CompoundFileWriter::CompoundFileWriter(std::string path, std::string stream_name
 
 CompoundFileWriter::~CompoundFileWriter() { Discard(); }
 
-void CompoundFileWriter::Fail(const std::string& what, int err) {
-  std::string message = what + " \"" + target_ + "\": " + std::strerror(err);
+void CompoundFileWriter::Fail(const t5::file_failure& failure) {
+  std::string message = t5::file_failure_message(failure, target_);
   Discard();
   throw CompoundFileError(message);
 }
 
 void CompoundFileWriter::Discard() noexcept {
-  if (fd_ >= 0) {
-    ::close(fd_);
-    fd_ = -1;
-  }
-  if (!temp_.empty()) {
-    ::unlink(temp_.c_str());
-    temp_.clear();
-  }
+  file_.reset();  // an uncommitted replacement removes its temporary file
   buffer_.clear();
 }
 
 void CompoundFileWriter::WriteAt(std::uint64_t file_offset, const void* data, std::size_t size) {
-  if (fd_ < 0) throw CompoundFileError("Cannot write file \"" + target_ + "\": it is closed");
-  const auto* p = static_cast<const unsigned char*>(data);
-  while (size > 0) {
-    const ssize_t n = ::pwrite(fd_, p, size, static_cast<off_t>(file_offset));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      Fail("Cannot write file", errno);
-    }
-    if (n == 0) Fail("Cannot write file", EIO);
-    p += n;
-    size -= static_cast<std::size_t>(n);
-    file_offset += static_cast<std::uint64_t>(n);
-  }
+  if (!file_) throw CompoundFileError("Cannot write file \"" + target_ + "\": it is closed");
+  if (const t5::file_failure f = file_->write(data, size, static_cast<std::int64_t>(file_offset))) Fail(f);
 }
 
 void CompoundFileWriter::Flush() {
@@ -146,10 +85,10 @@ void CompoundFileWriter::Flush() {
 }
 
 void CompoundFileWriter::Write(const void* data, std::size_t size) {
-  if (fd_ < 0) throw CompoundFileError("Cannot write file \"" + target_ + "\": it is closed");
+  if (!file_) throw CompoundFileError("Cannot write file \"" + target_ + "\": it is closed");
   // A version 3 file addresses at most 2^32 - 5 sectors of which the stream
   // may take a little less than 4 GB.
-  if (size_ + size > 0xF0000000ull) Fail("Cannot write file", EFBIG);
+  if (size_ + size > 0xF0000000ull) Fail({t5::file_step::write, EFBIG});
   const auto* p = static_cast<const unsigned char*>(data);
   if (buffer_.size() + size > kBufferSize) Flush();
   if (size >= kBufferSize) {
@@ -257,11 +196,8 @@ void CompoundFileWriter::Commit() {
     Put32(header + 76 + 4 * i, i < fat_sectors ? fat_first + i : kFreeSect);
   WriteAt(0, header, sizeof header);
 
-  const int fd = fd_;
-  fd_ = -1;
-  if (::close(fd) != 0) Fail("Cannot write file", errno);
-  if (::rename(temp_.c_str(), target_.c_str()) != 0) Fail("Cannot replace file", errno);
-  temp_.clear();
+  if (const t5::file_failure f = file_->commit()) Fail(f);
+  file_.reset();
   buffer_.clear();
 }
 

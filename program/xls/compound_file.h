@@ -6,16 +6,20 @@
 // place. Commit() appends the mini FAT (a stream shorter than 4,096 bytes
 // lives in the mini stream, whose container then is those same sectors), the
 // directory, the FAT and, for streams beyond about 7 MB, DIFAT sectors, writes
-// the header and renames the temporary file over the target. A writer that is
+// the header and puts the file, brought to the disk, in place of the target
+// in one step. A writer that is
 // destroyed or discarded before Commit() removes its temporary file, so an
 // older file of the target's name stays as it was.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
+
+#include "fileio/fileio.h"
 
 namespace xls {
 
@@ -50,12 +54,11 @@ class CompoundFileWriter {
  private:
   void Flush();
   void WriteAt(std::uint64_t file_offset, const void* data, std::size_t size);
-  [[noreturn]] void Fail(const std::string& what, int err);
+  [[noreturn]] void Fail(const t5::file_failure& failure);
 
   std::string target_;
-  std::string temp_;
   std::string stream_name_;
-  int fd_ = -1;
+  std::unique_ptr<t5::file_replacement> file_;  // null once committed or discarded
   std::uint64_t size_ = 0;           // stream bytes written
   std::uint64_t buffered_from_ = 0;  // stream offset of buffer_[0]
   std::vector<unsigned char> buffer_;

@@ -2,10 +2,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+
+#include "fileio/fileio.h"
 
 namespace tsim {
 namespace {
@@ -90,28 +91,12 @@ std::optional<loaded_archive> read_archive_file(const std::string &path, const f
 bool write_archive_file(const std::string &path, const meter_image &img, std::string &error)
 {
     const family &f = img.fam();
-    std::vector<uint8_t> header(static_cast<std::size_t>(f.block_length), 0);
-    std::copy(f.signature.begin(), f.signature.end(), header.begin());
-    // written under a temporary name and renamed, so a reader never sees half a file
-    const std::string temp = path + ".part";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) {
-            error = "cannot create " + temp + ": " + std::strerror(errno);
-            return false;
-        }
-        out.write(reinterpret_cast<const char *>(header.data()), static_cast<std::streamsize>(header.size()));
-        out.write(reinterpret_cast<const char *>(img.bytes().data()), static_cast<std::streamsize>(img.bytes().size()));
-        out.flush();
-        if (!out) {
-            error = "cannot write " + temp;
-            std::remove(temp.c_str());
-            return false;
-        }
-    }
-    if (std::rename(temp.c_str(), path.c_str()) != 0) {
-        error = "cannot rename " + temp + " to " + path + ": " + std::strerror(errno);
-        std::remove(temp.c_str());
+    std::string bytes(static_cast<std::size_t>(f.block_length), '\0');  // the header record
+    std::copy(f.signature.begin(), f.signature.end(), bytes.begin());
+    bytes.append(img.bytes().begin(), img.bytes().end());
+    // a reader never sees half a file
+    if (const t5::file_failure failed = t5::replace_file(path, bytes)) {
+        error = "cannot write " + path + ": " + t5::file_reason(failed.error);
         return false;
     }
     return true;
