@@ -1,8 +1,6 @@
 // The File menu driven through the window: opening (and a failed opening
 // that keeps the archive usable), Save as to an archive file or a workbook,
 // the saved flag through every path and the question at the close.
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/stat.h>
 
 #include <QAction>
@@ -18,6 +16,7 @@
 #include <QRadioButton>
 #include <QToolButton>
 
+#include "fileio/fault.h"
 #include "files_support.h"
 #include "selxls.h"
 #include "text_view.h"
@@ -368,46 +367,31 @@ TEST_F(FilesTest, WorkbookThatCannotBeWrittenEndsWithAMessage)
     }
     EXPECT_TRUE(std::filesystem::is_directory(cases[0].target));
 
-    // A folder the user may not write in, and a full file system: the older
-    // workbook stays. Each runs in a child process as the case needs.
-    ::chmod(dir_.path().c_str(), 0755);
-    const std::string locked = dir_.file("locked"), old_book = locked + "/book.xls";
-    std::filesystem::create_directory(locked);
-    write_file(old_book, "an older workbook");
-    ::chmod(locked.c_str(), 0555);
-    const int denied = in_child([&] {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-            return 77;
+    // Failures of the file system, made to happen at the replacement of the
+    // file so that they run for any user: said with their reason, and the
+    // older workbook stays.
+    const std::string old_book = dir_.file("book.xls");
+    const struct {
+        t5::file_fault::point point;
+        int error;
+        const char *message;
+    } failures[] = {
+        {t5::file_fault::point::create, EACCES, "Cannot create file \"%1\": Permission denied"},
+        {t5::file_fault::point::write, ENOSPC, "Cannot write file \"%1\": No space left on device"},
+        {t5::file_fault::point::sync, EIO, "Cannot write file \"%1\": Input/output error"},
+    };
+    for (const auto &f : failures) {
+        SCOPED_TRACE(f.message);
+        write_file(old_book, "an older workbook");
+        const t5::file_fault::scoped fault(f.point, f.error);
         files_.messages.clear();
-        const bool written = w.export_excel(qs(old_book), 1);  // overwrite: yes
-        const bool said = !files_.messages.empty() &&
-                          files_.messages.back().text.endsWith(QStringLiteral("Permission denied"));
-        return !written && said && !w.saved ? 0 : 1;
-    });
-    ::chmod(locked.c_str(), 0755);
-    if (denied != 77) {
-        EXPECT_EQ(denied, 0);
-    }
-    EXPECT_EQ(read_text(old_book), "an older workbook");
-
-    const std::string small = dir_.file("small");
-    std::filesystem::create_directory(small);
-    const int full = in_child([&] {
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-            ::mount("tmpfs", small.c_str(), "tmpfs", 0, "size=12k") != 0)
-            return 77;
-        write_file(small + "/book.xls", "an older workbook");
-        files_.messages.clear();
-        const bool written = w.export_excel(qs(small + "/book.xls"), 1);  // overwrite: yes
-        const bool said = !files_.messages.empty() &&
-                          files_.messages.back().text.endsWith(QStringLiteral("No space left on device"));
-        const bool kept = read_text(small + "/book.xls") == "an older workbook";
-        return !written && said && kept ? 0 : 1;
-    });
-    if (denied == 77 && full == 77)
-        GTEST_SKIP() << "neither another user nor a small file system is available here";
-    if (full != 77) {
-        EXPECT_EQ(full, 0);
+        EXPECT_FALSE(w.export_excel(qs(old_book), 1));  // overwrite: yes
+        EXPECT_FALSE(w.saved);
+        ASSERT_FALSE(files_.messages.empty());
+        EXPECT_EQ(files_.messages.back().caption, QStringLiteral("Error"));
+        EXPECT_TRUE(files_.messages.back().text.endsWith(QString::fromLatin1(f.message).arg(qs(old_book))))
+            << files_.messages.back().text.toStdString();
+        EXPECT_EQ(read_text(old_book), "an older workbook");
     }
 }
 

@@ -10,6 +10,7 @@
 #include <QTextBlock>
 #include <QTextCursor>
 
+#include "fileio/fault.h"
 #include "files_support.h"
 #include "text_view.h"
 
@@ -97,27 +98,31 @@ TEST_F(TextTabTest, TextFileThatCannotBeWrittenEndsWithAMessage)
     }
     EXPECT_TRUE(std::filesystem::is_directory(cases[0].target));
 
-    // No permission, as another user: the older file stays.
-    ::chmod(dir_.path().c_str(), 0755);
-    const std::string locked = dir_.file("locked"), older = locked + "/view.txt";
-    std::filesystem::create_directory(locked);
+    // Failures of the file system, made to happen at the replacement of the
+    // file so that they run for any user: said with their reason, and the
+    // older file stays.
+    const std::string older = dir_.file("view.txt");
     write_file(older, "older text");
-    ::chmod(locked.c_str(), 0555);
-    const int code = in_child([&] {
-        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-            return 77;
+    const struct {
+        t5::file_fault::point point;
+        int error;
+        const char *message;
+    } failures[] = {
+        {t5::file_fault::point::create, EACCES, "Cannot create file \"%1\": Permission denied"},
+        {t5::file_fault::point::write, ENOSPC, "Cannot write file \"%1\": No space left on device"},
+        {t5::file_fault::point::rename, EPERM, "Cannot replace file \"%1\": Operation not permitted"},
+    };
+    for (const auto &f : failures) {
+        SCOPED_TRACE(f.message);
+        const t5::file_fault::scoped fault(f.point, f.error);
         files_.messages.clear();
         files_.save_answers.push_back({qs(older), 1});
         w.text_view->savtxt_button->click();
-        return files_.messages.size() == 1 && files_.messages[0].text.endsWith(QStringLiteral("Permission denied"))
-                   ? 0
-                   : 1;
-    });
-    ::chmod(locked.c_str(), 0755);
-    if (code == 77)
-        GTEST_SKIP() << "cannot become another user here";
-    EXPECT_EQ(code, 0);
-    EXPECT_EQ(read_text(older), "older text");
+        ASSERT_EQ(files_.messages.size(), 1u);
+        EXPECT_EQ(files_.messages[0].caption, QStringLiteral("Error"));
+        EXPECT_EQ(files_.messages[0].text, QString::fromLatin1(f.message).arg(qs(older)));
+        EXPECT_EQ(read_text(older), "older text");
+    }
 }
 
 TEST_F(TextTabTest, PrintToPdf)
