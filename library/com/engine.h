@@ -9,38 +9,46 @@
 
 namespace t5 {
 
-class data_set;
 struct tcom_pribor_envir;
 
-// Which erase dialogue a family speaks.
-enum class erase_dialogue : uint8_t { stat_d2, serv, stat };
-
-// Starts the family's erase job on the current data set.
+// Runs the family's erase dialogue on the caller's thread (an erase job's
+// body); true when the meter reported the erase complete.
 class tarc_eraser {
 public:
-    explicit tarc_eraser(const tcom_pribor_envir &engine) : engine_(engine) {}
+    constexpr explicit tarc_eraser(const tcom_pribor_envir &engine) : engine_(engine) {}
     virtual ~tarc_eraser() = default;
-    virtual void start_erase(data_set &set) const = 0;
+    virtual bool erase() const = 0;
 
 protected:
     const tcom_pribor_envir &engine_;
+};
+
+// The bytes of a family's erase dialogue.
+struct erase_facts {
+    uint8_t request;     // first command byte
+    uint8_t answer;      // the meter's answer to it
+    uint8_t go;          // second command byte: the erase begins
+    uint8_t done;        // progress byte that ends the erase (and the progress divisor)
+    bool erasing_state;  // the exchange state shows "erasing" (13) while the meter erases; else it stays at 11
 };
 
 struct tpribor_envir {};
 
 struct tcom_pribor_envir : tpribor_envir {
     uint8_t type_code;                   // device type code
+    uint8_t type_byte;                   // the type query's answer byte
     int32_t block_count;                 // memory blocks in a full image
     int32_t block_length;                // bytes per block as transmitted
     int32_t data_bytes;                  // device memory bytes per block
     uint8_t block_marker;                // first byte of every block
     uint8_t curvals_id;                  // second byte of the current-values answer
+    uint8_t curvals_request;             // request byte of the current-values exchange
     std::array<uint8_t, 7> file_signature;
     std::string_view file_extension;
     uint16_t type_message_id;            // names the family in file messages
-    std::array<uint8_t, 9> speed_commands;
-    uint8_t curvals_request;             // request byte of the current-values exchange
-    erase_dialogue erase;
+    std::array<uint8_t, 9> speed_commands;  // by speed index
+    erase_facts erase;
+    const tarc_eraser *family_eraser;    // runs the erase dialogue with these facts
 
     int32_t image_size() const { return block_count * block_length; }
     // Image offset of device address a (0..65535).
@@ -48,7 +56,7 @@ struct tcom_pribor_envir : tpribor_envir {
     {
         return static_cast<std::size_t>(a / data_bytes) * block_length + a % data_bytes + 3;
     }
-    const tarc_eraser &eraser() const;
+    const tarc_eraser &eraser() const { return *family_eraser; }
 };
 
 const tcom_pribor_envir &statd2_engine();
@@ -57,6 +65,9 @@ const tcom_pribor_envir &stat_engine();
 
 // The engine that serves a device type code for jobs and file loads, or null.
 const tcom_pribor_envir *engine_for_type(uint8_t type_code);
+
+// Device type code of the type query's answer byte, 255 for an unknown one.
+uint8_t type_code_of(uint8_t type_byte);
 
 // Eight-bit sum of a byte group; a group is good when it sums to 255.
 inline uint8_t byte_sum(const uint8_t *p, std::size_t n)

@@ -1,6 +1,7 @@
 #include "com/protocol.h"
 
 #include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <thread>
 
@@ -78,18 +79,6 @@ bool erase_progress(serial_port &port, uint8_t done_byte)
 uint8_t bcd(int v) { return static_cast<uint8_t>(((v / 10) << 4) | (v % 10)); }
 
 }  // namespace
-
-uint8_t type_code_of(uint8_t t)
-{
-    switch (t) {
-    case 24: return 0;
-    case 113: return 1;
-    case 23: return 2;
-    case 39: return 3;
-    case 55: return 4;
-    default: return 255;
-    }
-}
 
 uint8_t percent(int64_t part, int64_t whole)
 {
@@ -178,7 +167,7 @@ bool descriptor_write(const t5_arcdescr descr[3])
     return true;
 }
 
-bool run_download_arc(const tcom_pribor_envir &engine, data_set &set)
+bool run_download_arc(const tcom_pribor_envir &engine, std::vector<uint8_t> &image)
 {
     serial_port port;
     if (!begin_exchange(port))
@@ -194,7 +183,7 @@ bool run_download_arc(const tcom_pribor_envir &engine, data_set &set)
     port.write_byte(cmd_transfer);
 
     const int32_t len = engine.block_length;
-    set.replace_image(std::vector<uint8_t>(static_cast<std::size_t>(engine.image_size()), 0));
+    image.assign(static_cast<std::size_t>(engine.image_size()), 0);
     set_state(st_downloading);
     std::vector<uint8_t> block(static_cast<std::size_t>(len));
     for (int32_t k = 0; k < engine.block_count; ++k) {
@@ -208,7 +197,7 @@ bool run_download_arc(const tcom_pribor_envir &engine, data_set &set)
             return fail(st_receive_error);
         if (block[0] != engine.block_marker)
             return fail(st_receive_error);
-        std::copy(block.begin(), block.end(), set.image.begin() + static_cast<std::ptrdiff_t>(k) * len);
+        std::copy(block.begin(), block.end(), image.begin() + static_cast<std::ptrdiff_t>(k) * len);
         if (!group_ok(block.data(), block.size()))
             return fail(st_receive_error);
         if (!port.write_byte(block.back()))
@@ -219,7 +208,7 @@ bool run_download_arc(const tcom_pribor_envir &engine, data_set &set)
     return true;
 }
 
-bool run_download_curvals(const tcom_pribor_envir &engine, data_set &set)
+bool run_download_curvals(const tcom_pribor_envir &engine, std::vector<uint8_t> &image)
 {
     serial_port port;
     if (!begin_exchange(port))
@@ -233,7 +222,7 @@ bool run_download_curvals(const tcom_pribor_envir &engine, data_set &set)
     if (!port.write_byte(engine.curvals_request))
         return fail(st_speed_error);
 
-    set.replace_image(std::vector<uint8_t>(curvals_buffer, 0));
+    image.assign(curvals_buffer, 0);
     set_state(st_downloading);
     int32_t length = curvals_buffer;
     for (int32_t i = 0; i < length; ++i) {
@@ -246,7 +235,7 @@ bool run_download_curvals(const tcom_pribor_envir &engine, data_set &set)
         uint8_t b = 0;
         if (!port.read_byte(b))
             return fail(st_receive_error);
-        set.image[static_cast<std::size_t>(i)] = b;
+        image[static_cast<std::size_t>(i)] = b;
         if (!port.write_byte(b))
             return fail(st_receive_error);
         if (i == 0)
@@ -257,30 +246,28 @@ bool run_download_curvals(const tcom_pribor_envir &engine, data_set &set)
     return true;
 }
 
-// The erase of the families with a clock-less request: 46 hex answered AA,
-// then 64 hex starts the erase; progress runs up to done_byte.
-static bool erase_by_request(uint8_t done_byte, bool erasing_state)
+bool erase_by_request(const tcom_pribor_envir &engine)
 {
+    const erase_facts &e = engine.erase;
     serial_port port;
     if (!begin_exchange(port))
         return false;
     uint8_t r = 0;
-    if (!port.write_byte(cmd_erase_statd2) || !port.read_byte(r))
+    if (!port.write_byte(e.request) || !port.read_byte(r))
         return fail(st_no_answer);
-    if (r != ans_erase)
+    if (r != e.answer)
         return fail(st_connect_error);
     set_state(st_erase_request);
-    if (!port.write_byte(cmd_erase_go))
+    if (!port.write_byte(e.go))
         return fail(st_no_answer);
-    if (erasing_state)
+    if (e.erasing_state)
         set_state(st_erasing);
-    return erase_progress(port, done_byte);
+    return erase_progress(port, e.done);
 }
 
-bool run_erase_statd2(const tcom_pribor_envir &) { return erase_by_request(128, true); }
-
-bool run_erase_serv(const tcom_pribor_envir &)
+bool erase_after_connect(const tcom_pribor_envir &engine)
 {
+    const erase_facts &e = engine.erase;
     serial_port port;
     if (!begin_exchange(port))
         return false;
@@ -288,20 +275,18 @@ bool run_erase_serv(const tcom_pribor_envir &)
         return false;
     uint8_t r = 0;
     set_state(st_erase_request);
-    if (!port.write_byte(cmd_erase_serv))
+    if (!port.write_byte(e.request))
         return fail(st_erase_error);
     if (!port.read_byte(r))
         return fail(st_no_answer);
-    if (r != cmd_erase_serv)
+    if (r != e.answer)
         return fail(st_connect_error);
     set_state(st_erase_request);
-    if (!port.write_byte(cmd_erase_serv_go))
+    if (!port.write_byte(e.go))
         return fail(st_erase_error);
-    set_state(st_erasing);
-    return erase_progress(port, 128);
+    if (e.erasing_state)
+        set_state(st_erasing);
+    return erase_progress(port, e.done);
 }
-
-// The stat family ends at 121 and stays at state 11 while it erases.
-bool run_erase_stat(const tcom_pribor_envir &) { return erase_by_request(121, false); }
 
 }  // namespace t5

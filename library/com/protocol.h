@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "com/engine.h"
-#include "download/datasets.h"
+#include "com/link_status.h"
 #include "tovracom.h"
 
 namespace t5 {
@@ -39,20 +39,12 @@ inline constexpr uint8_t cmd_type = 0x00;
 inline constexpr uint8_t cmd_transfer = 0x71;
 inline constexpr uint8_t cmd_curvals = 0x11;
 inline constexpr uint8_t ans_curvals = 0xE8;
-inline constexpr uint8_t cmd_erase_statd2 = 0x46;
-inline constexpr uint8_t cmd_erase_go = 0x64;
-inline constexpr uint8_t ans_erase = 0xAA;
-inline constexpr uint8_t cmd_erase_serv = 0x65;
-inline constexpr uint8_t cmd_erase_serv_go = 0x56;
 inline constexpr uint8_t cmd_descr = 0x28;
 inline constexpr uint8_t ans_descr = 0xAA;
 inline constexpr uint8_t address_base = 19;
 
 inline constexpr int32_t curvals_buffer = 100;
 inline constexpr int break_pause_ms = 3000;
-
-// Type byte of the type query to device type code.
-uint8_t type_code_of(uint8_t type_byte);
 
 // Percent, rounded to nearest with halves to even.
 uint8_t percent(int64_t part, int64_t whole);
@@ -64,11 +56,15 @@ std::vector<uint8_t> descriptor_block(const t5_arcdescr descr[3], const std::tm 
 uint8_t type_query(bool &ok);
 bool descriptor_write(const t5_arcdescr descr[3]);
 
-// Job bodies: true when the exchange completed (state 10).
-bool run_download_arc(const tcom_pribor_envir &engine, data_set &set);
-bool run_download_curvals(const tcom_pribor_envir &engine, data_set &set);
-bool run_erase_statd2(const tcom_pribor_envir &engine);
-bool run_erase_serv(const tcom_pribor_envir &engine);
-bool run_erase_stat(const tcom_pribor_envir &engine);
+// The exchanges jobs run: true when the exchange completed (state 10).
+// The downloads fill image (a fresh one, once the meter has taken the
+// speed command or the request).
+bool run_download_arc(const tcom_pribor_envir &engine, std::vector<uint8_t> &image);
+bool run_download_curvals(const tcom_pribor_envir &engine, std::vector<uint8_t> &image);
+// The two erase dialogues, each with its engine's erase bytes: a request
+// answered, then the go byte; or the connect request first, then a request
+// the meter echoes, then the go byte. Progress runs up to the done byte.
+bool erase_by_request(const tcom_pribor_envir &engine);
+bool erase_after_connect(const tcom_pribor_envir &engine);
 
 }  // namespace t5

@@ -5,16 +5,14 @@
 namespace t5 {
 namespace {
 
-// Status first: the table's destructor joins running jobs, which still
-// write the status items.
-struct library_state {
-    link_status link;
-    std::array<data_set, data_set_count> sets;
-};
+using set_table = std::array<data_set, data_set_count>;
 
-library_state &state()
+set_table &sets()
 {
-    static library_state s;
+    // The status items are made first, so they outlive the table: its
+    // destructor joins running jobs, which still write them.
+    status();
+    static set_table s;
     return s;
 }
 
@@ -42,13 +40,11 @@ void data_set::replace_image(std::vector<uint8_t> bytes)
     used_recs = {-1, -1, -1};
 }
 
-link_status &status() { return state().link; }
-
 data_set *data_set_at(uint8_t handle)
 {
     if (handle >= data_set_count)
         return nullptr;
-    return &state().sets[handle];
+    return &sets()[handle];
 }
 
 data_set *archive_set(uint8_t handle, uint8_t type_code)
@@ -69,9 +65,9 @@ data_set *set_of_kind(uint8_t handle, uint8_t kind)
 
 int take_free_set(uint8_t kind, const tcom_pribor_envir &engine)
 {
-    auto &sets = state().sets;
+    set_table &table = sets();
     for (int h = 0; h < data_set_count; ++h) {
-        data_set &set = sets[h];
+        data_set &set = table[h];
         if (!set.is_free())
             continue;
         set.release();

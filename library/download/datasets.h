@@ -1,13 +1,13 @@
-// The library's data sets and the status items shared with the job thread.
+// The library's data sets: what each job or file load fills and the readers read.
 #pragma once
 
 #include <array>
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "com/engine.h"
+#include "com/link_status.h"
 
 namespace t5 {
 
@@ -42,20 +42,6 @@ public:
     // A fresh image of the given size for a download or a file load.
     void replace_image(std::vector<uint8_t> bytes);
 };
-
-// Status items: single values written by one side and read by the other.
-struct link_status {
-    std::atomic<bool> job_guard {true};
-    std::atomic<bool> job_result {true};
-    std::atomic<uint8_t> progress {0};
-    std::atomic<uint8_t> state {0};
-    std::atomic<bool> break_request {false};
-    std::atomic<uint8_t> current_handle {0};
-    std::atomic<bool> network_mode {false};
-    std::atomic<uint8_t> network_address {0};
-};
-
-link_status &status();
 
 // The data set of a handle, or null for a handle above 100.
 data_set *data_set_at(uint8_t handle);

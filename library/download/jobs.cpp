@@ -25,20 +25,16 @@ void tjob_thread::start()
     });
 }
 
-bool tdownload_arc_thread::run() { return run_download_arc(engine_, set_); }
-bool tdownload_curvals_thread::run() { return run_download_curvals(engine_, set_); }
-bool terase_arc_statd2_thread::run() { return run_erase_statd2(engine_); }
-bool terase_arc_serv_thread::run() { return run_erase_serv(engine_); }
-bool terase_arc_stat_thread::run() { return run_erase_stat(engine_); }
+bool tdownload_arc_thread::run() { return run_download_arc(engine_, set_.image); }
+bool tdownload_curvals_thread::run() { return run_download_curvals(engine_, set_.image); }
+bool terase_arc_thread::run() { return engine_.eraser().erase(); }
 
 void start_job(data_set &set, job_body body, const tcom_pribor_envir &engine)
 {
     switch (body) {
     case job_body::download_arc: set.job = std::make_unique<tdownload_arc_thread>(set, engine); break;
     case job_body::download_curvals: set.job = std::make_unique<tdownload_curvals_thread>(set, engine); break;
-    case job_body::erase_statd2: set.job = std::make_unique<terase_arc_statd2_thread>(set, engine); break;
-    case job_body::erase_serv: set.job = std::make_unique<terase_arc_serv_thread>(set, engine); break;
-    case job_body::erase_stat: set.job = std::make_unique<terase_arc_stat_thread>(set, engine); break;
+    case job_body::erase: set.job = std::make_unique<terase_arc_thread>(set, engine); break;
     }
 }
 
@@ -65,7 +61,7 @@ int32_t start_exchange_job(uint8_t kind, uint8_t type_code, uint8_t *handle)
     switch (kind) {
     case kind_archive: start_job(set, job_body::download_arc, *engine); break;
     case kind_curvals: start_job(set, job_body::download_curvals, *engine); break;
-    default: engine->eraser().start_erase(set); break;
+    default: start_job(set, job_body::erase, *engine); break;
     }
     return start_ok;
 }

@@ -9,7 +9,7 @@
 
 namespace t5 {
 
-enum class job_body : uint8_t { download_arc, download_curvals, erase_statd2, erase_serv, erase_stat };
+enum class job_body : uint8_t { download_arc, download_curvals, erase };
 
 // A job thread starts running when it is created and is joined when it is
 // destroyed (by t5_free_data, or when the library unloads).
@@ -47,23 +47,10 @@ private:
     bool run() override;
 };
 
-class terase_arc_statd2_thread final : public tjob_thread {
+// Runs the family's eraser.
+class terase_arc_thread final : public tjob_thread {
 public:
-    terase_arc_statd2_thread(data_set &set, const tcom_pribor_envir &engine) : tjob_thread(set, engine) { start(); }
-private:
-    bool run() override;
-};
-
-class terase_arc_serv_thread final : public tjob_thread {
-public:
-    terase_arc_serv_thread(data_set &set, const tcom_pribor_envir &engine) : tjob_thread(set, engine) { start(); }
-private:
-    bool run() override;
-};
-
-class terase_arc_stat_thread final : public tjob_thread {
-public:
-    terase_arc_stat_thread(data_set &set, const tcom_pribor_envir &engine) : tjob_thread(set, engine) { start(); }
+    terase_arc_thread(data_set &set, const tcom_pribor_envir &engine) : tjob_thread(set, engine) { start(); }
 private:
     bool run() override;
 };
