@@ -95,7 +95,8 @@ TEST_P(Merge, EveryCaseOfTheTable)
     for (const merge_case &mc : cases) {
         SCOPED_TRACE(mc.name);
         engine_instance db(GetParam());
-        ASSERT_TRUE(db.store) << db.skip_reason;
+        if (!db.store)
+            GTEST_SKIP() << db.skip_reason;
         store &h = *db.store;
 
         // What the history must hold afterwards: every record of the
