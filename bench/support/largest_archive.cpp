@@ -1,7 +1,7 @@
 #include "support/largest_archive.h"
 
-#include "archive_file.h"
-#include "meter_image.h"
+#include "simulator/archive_file.h"
+#include "simulator/meter_image.h"
 
 namespace bench {
 

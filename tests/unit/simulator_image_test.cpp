@@ -19,15 +19,9 @@
 #include "tovracom.h"
 #include "unit/reader_image.h"
 
-#include "../../tools/simulator/archive_file.h"
-#include "../../tools/simulator/meter_image.h"
-#include "../../tools/simulator/meter_model.h"
-
-// The simulator is a program of its own and not part of the library; its
-// memory model is compiled into this test directly.
-#include "../../tools/simulator/archive_file.cpp"
-#include "../../tools/simulator/meter_image.cpp"
-#include "../../tools/simulator/meter_model.cpp"
+#include "simulator/archive_file.h"
+#include "simulator/meter_image.h"
+#include "simulator/meter_model.h"
 
 namespace {
 
