@@ -23,6 +23,11 @@ struct pool_entry {
 
 // The pools, in their stored order (ids are unique, not sorted).
 std::span<const pool_entry> lorvex_pool();
+
+// The library's exchange states 0..13 (bit 7 of a state is a flag, not part
+// of it) are the lorvex pool's texts exchange_state_ids + state.
+inline constexpr int32_t exchange_state_ids = 350;
+inline constexpr uint8_t exchange_state_count = 14;
 std::span<const pool_entry> install_pool();
 
 // Linear scan from the first entry: the first entry with the id supplies the

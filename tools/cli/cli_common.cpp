@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "cli.h"
+#include "lang/strings.h"
 #include "tovracom.h"
 
 namespace cli {
@@ -40,26 +41,10 @@ bool asks_for_help(int argc, char **argv)
 
 std::string state_text(uint8_t state)
 {
-    static const char *const texts[14][2] = {
-        {"Нет связи", "No communication"},
-        {"Запрос связи", "Requesting communication"},
-        {"Нет ответа на запрос", "No answer on request"},
-        {"Ошибка соединения", "Error of connection"},
-        {"Нет FLASH-памяти", "No FLASH memory"},
-        {"Установка скорости", "Setting speed"},
-        {"Ошибка установки скорости", "Error of setting speed"},
-        {"Загрузка архива", "Downloading archive"},
-        {"Разрываем связь", "Breaking communication"},
-        {"Ошибка при приеме", "Error in downloading"},
-        {"Задача выполнена", "Task is executed"},
-        {"Запрос стирания архива", "Request on erasing of archive"},
-        {"Ошибка запроса стирания", "Error in request on erasing"},
-        {"Стирание архива", "Erasing archive"},
-    };
     const uint8_t s = state & 0x7F;
-    if (s > 13)
+    if (s >= t5::lang::exchange_state_count)
         return "?";
-    return texts[s][lang == 0 ? 0 : 1];
+    return t5::lang::pool_text(t5::lang::lorvex_pool(), t5::lang::exchange_state_ids + s, static_cast<uint8_t>(lang));
 }
 
 bool args::has(const std::string &flag) const
