@@ -113,28 +113,50 @@ TEST(Cli, DownloadSavesAndInfoReadsTheFile)
     EXPECT_NE(so.find("архив 1:"), std::string::npos) << so;
 }
 
-TEST(Cli, FailuresGiveOneLineAndNonZeroStatus)
+// The last line of a text without its line end; empty unless the text ends
+// in a line end.
+std::string last_line(const std::string &text)
+{
+    if (text.empty() || text.back() != '\n')
+        return {};
+    const size_t end = text.size() - 1;
+    const size_t before = text.rfind('\n', end - 1);
+    const size_t start = before == std::string::npos || end == 0 ? 0 : before + 1;
+    return text.substr(start, end - start);
+}
+
+// A failure ends in a non-zero status (2 for a command line that cannot be
+// run, 1 for work that failed) and a last line on standard error that names
+// the reason; standard output carries no data.
+TEST(Cli, FailuresEndInALineNamingTheReasonAndANonZeroStatus)
 {
     testsupport::temp_dir dir;
-    struct { std::vector<std::string> args; const char *says; } cases[] = {
-        {{"download", "--port", "/dev/tovra-none"}, "Error of connection"},
-        {{"download", "--speed", "1234"}, "unsupported speed"},
-        {{"erase"}, "--yes"},
-        {{"info", dir.file("missing.st5")}, "not found"},
-        {{"bogus"}, "unknown command"},
+    const std::string missing = dir.file("missing.st5");
+    testsupport::sim_process no_memory({"--family", "statd2", "--fault", "connect41"});
+    struct failure {
+        std::vector<std::string> args;
+        int status;
+        std::string last_line_starts;  // the reason
+        const char *earlier = "";      // what the library said before it
+    } cases[] = {
+        {{"download", "--port", "/dev/tovra-none"}, 1, "tovra: Error of connection (cannot open /dev/tovra-none"},
+        // The meter answers "no memory": the state text is the reason.
+        {{"download", "--port", no_memory.device()}, 1, "tovra: No FLASH memory"},
+        {{"download", "--speed", "1234"}, 2, "tovra: unsupported speed 1234"},
+        {{"erase"}, 2, "tovra: erasing destroys the meter's archives; confirm with --yes"},
+        {{"info", missing}, 1, "tovra: the file was not loaded: " + missing, "not found"},
+        {{"bogus"}, 2, "tovra: unknown command bogus"},
     };
-    for (auto &c : cases) {
+    for (const failure &c : cases) {
         std::vector<std::string> argv = {TOVRA_CLI_PATH, "--lang", "en"};
         argv.insert(argv.end(), c.args.begin(), c.args.end());
+        SCOPED_TRACE(c.args[0] + " " + (c.args.size() > 1 ? c.args[1] : ""));
         std::string so, se;
-        EXPECT_NE(testsupport::run_command(argv, &so, &se), 0) << c.args[0];
-        EXPECT_NE(se.find(c.says), std::string::npos) << c.args[0] << ": " << se;
+        EXPECT_EQ(testsupport::run_command(argv, &so, &se), c.status);
+        EXPECT_EQ(last_line(se).rfind(c.last_line_starts, 0), 0u) << se;
+        EXPECT_NE(se.find(c.earlier), std::string::npos) << se;
+        EXPECT_EQ(so, "");
     }
-    // The meter answers "no memory": the state text is the message.
-    testsupport::sim_process sim({"--family", "statd2", "--fault", "connect41"});
-    std::string so, se;
-    EXPECT_EQ(testsupport::run_command({TOVRA_CLI_PATH, "--lang", "en", "download", "--port", sim.device()}, &so, &se), 1);
-    EXPECT_NE(se.find("No FLASH memory"), std::string::npos) << se;
 }
 
 }  // namespace
