@@ -75,9 +75,11 @@ std::string reach_text(int64_t s, uint8_t language)
     return out;
 }
 
+std::string share_percent_text(int units) { return decimal_text(units * 100.0 / share_units, 2) + " %"; }
+
 std::string share_text(int n, int units, uint8_t language)
 {
-    return pool(text_share_first + n - 1, language) + decimal_text(units * 100.0 / share_units, 2) + " %";
+    return pool(text_share_first + n - 1, language) + share_percent_text(units);
 }
 
 size_t archive_config::index(int n) { return static_cast<size_t>(std::clamp(n, 1, config_archives) - 1); }

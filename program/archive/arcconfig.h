@@ -82,7 +82,9 @@ uint8_t record_length(int data_length, bool *too_large = nullptr);
 // each number followed by its pool word, the whole after "Archive for ".
 std::string reach_text(int64_t seconds, uint8_t language);
 
-// "<share caption of archive n><percent with 2 decimals> %".
+// The part of the archive memory that a share is: "9.35 %" for 46 units.
+std::string share_percent_text(int units);
+// "<share caption of archive n><percent> %", the text of the share label.
 std::string share_text(int n, int units, uint8_t language);
 
 class archive_config {
