@@ -3,6 +3,8 @@
 #include <charconv>
 #include <string_view>
 
+#include "cli/options.h"
+
 namespace tsim {
 
 const char help_text[] =
@@ -80,113 +82,107 @@ bool number(std::string_view text, T &out, T lo, T hi)
     return true;
 }
 
+enum key {
+    k_help, k_pace, k_no_memory, k_family, k_archive, k_dump, k_log, k_link, k_seed, k_records, k_address,
+    k_curvals_len, k_erase_ms, k_tree, k_storage, k_storage_file, k_storage_files, k_fault,
+};
+
+using t5::cmdline::takes;
+constexpr t5::cmdline::option table[] = {
+    {"--help", takes::nothing, k_help},
+    {"-h", takes::nothing, k_help},
+    {"--pace", takes::nothing, k_pace},
+    {"--no-memory", takes::nothing, k_no_memory},
+    {"--family", takes::value, k_family},
+    {"--archive", takes::value, k_archive},
+    {"--dump", takes::value, k_dump},
+    {"--log", takes::value, k_log},
+    {"--link", takes::value, k_link},
+    {"--seed", takes::value, k_seed},
+    {"--records", takes::value, k_records},
+    {"--address", takes::value, k_address},
+    {"--curvals-len", takes::value, k_curvals_len},
+    {"--erase-ms", takes::value, k_erase_ms},
+    {"--tree", takes::value, k_tree},
+    {"--storage", takes::nothing, k_storage},
+    {"--storage-file", takes::value, k_storage_file},
+    {"--storage-files", takes::value, k_storage_files},
+    {"--fault", takes::value, k_fault},
+};
+
 }  // namespace
 
 bool parse_options(int argc, char **argv, options &opt, std::string &error)
 {
-    for (int i = 1; i < argc; ++i) {
-        std::string name = argv[i];
-        std::string value;
-        bool inline_value = false;
-        if (const auto eq = name.find('='); name.rfind("--", 0) == 0 && eq != std::string::npos) {
-            value = name.substr(eq + 1);
-            name = name.substr(0, eq);
-            inline_value = true;
-        }
-        auto take = [&]() -> bool {
-            if (inline_value)
-                return true;
-            if (i + 1 >= argc) {
-                error = name + " needs a value";
-                return false;
-            }
-            value = argv[++i];
-            return true;
-        };
+    t5::cmdline::parsed line;
+    const t5::cmdline::outcome read = t5::cmdline::parse(argc - 1, argv + 1, table, line);
+    switch (read.what) {
+    case t5::cmdline::fault::none: break;
+    case t5::cmdline::fault::missing_value: error = read.name + " needs a value"; return false;
+    case t5::cmdline::fault::value_not_taken: error = read.name + " takes no value"; return false;
+    case t5::cmdline::fault::unknown_option: error = "unknown option " + read.name + " (see --help)"; return false;
+    }
+    if (!line.arguments.empty()) {
+        error = "unknown option " + line.arguments.front() + " (see --help)";
+        return false;
+    }
+    // In command-line order: repeated options add up, the first bad value is the one reported.
+    for (const t5::cmdline::given &g : line.options) {
+        const std::string name(g.row->name);
+        const std::string value = g.values.empty() ? std::string() : g.values.front();
         auto bad = [&](const char *what) {
             error = name + ": \"" + value + "\" is not " + what;
             return false;
         };
-
-        if (name == "--help" || name == "-h") {
-            opt.help = true;
-        } else if (name == "--pace") {
-            opt.pace = true;
-        } else if (name == "--no-memory") {
-            opt.no_memory = true;
-        } else if (name == "--family") {
-            if (!take())
-                return false;
+        switch (static_cast<key>(g.row->key)) {
+        case k_help: opt.help = true; break;
+        case k_pace: opt.pace = true; break;
+        case k_no_memory: opt.no_memory = true; break;
+        case k_family:
             opt.fam = family_by_name(value);
             if (!opt.fam)
                 return bad("a family (statd2, serv or stat)");
             opt.family_given = true;
-        } else if (name == "--archive") {
-            if (!take())
-                return false;
-            opt.archive = value;
-        } else if (name == "--dump") {
-            if (!take())
-                return false;
-            opt.dump = value;
-        } else if (name == "--log") {
-            if (!take())
-                return false;
-            opt.log = value;
-        } else if (name == "--link") {
-            if (!take())
-                return false;
-            opt.link = value;
-        } else if (name == "--seed") {
-            if (!take())
-                return false;
+            break;
+        case k_archive: opt.archive = value; break;
+        case k_dump: opt.dump = value; break;
+        case k_log: opt.log = value; break;
+        case k_link: opt.link = value; break;
+        case k_seed:
             if (!number<uint64_t>(value, opt.seed, 0, UINT64_MAX))
                 return bad("a number");
-        } else if (name == "--records") {
-            if (!take())
-                return false;
+            break;
+        case k_records:
             if (!number(value, opt.records, 0, 1 << 20))
                 return bad("a record count");
-        } else if (name == "--address") {
-            if (!take())
-                return false;
+            break;
+        case k_address:
             if (!number(value, opt.address, 0, 31))
                 return bad("an address 0..31");
-        } else if (name == "--curvals-len") {
-            if (!take())
-                return false;
+            break;
+        case k_curvals_len:
             if (!number(value, opt.curvals_length, 22, 26) || (opt.curvals_length != 22 && opt.curvals_length != 26))
                 return bad("22 or 26");
-        } else if (name == "--erase-ms") {
-            if (!take())
-                return false;
+            break;
+        case k_erase_ms:
             if (!number(value, opt.erase_ms, 0, 3'600'000))
                 return bad("a duration in milliseconds");
-        } else if (name == "--tree") {
-            if (!take())
-                return false;
-            opt.tree = value;
-        } else if (name == "--storage") {
-            opt.storage_given = true;
-        } else if (name == "--storage-file") {
-            if (!take())
-                return false;
+            break;
+        case k_tree: opt.tree = value; break;
+        case k_storage: opt.storage_given = true; break;
+        case k_storage_file:
             opt.storage_files.push_back(value);
             opt.storage_given = true;
-        } else if (name == "--storage-files") {
-            if (!take())
-                return false;
+            break;
+        case k_storage_files:
             if (!number(value, opt.storage_generated, 0, 200))
                 return bad("a file count 0..200");
             opt.storage_given = true;
-        } else if (name == "--fault") {
-            if (!take())
-                return false;
+            break;
+        case k_fault:
             if (!opt.faults.add(value, error))
                 return false;
-        } else {
-            error = "unknown option " + name + " (see --help)";
-            return false;
+            break;
         }
     }
     return true;
