@@ -1,11 +1,14 @@
 // lorvex: downloads, shows and exports the archives of Tovra-5 flow meters.
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include <QApplication>
 #include <QPixmap>
 #include <QTabWidget>
 #include <QTimer>
 
+#include "cli/options.h"
 #include "dialog_service.h"
 #include "lang/strings.h"
 #include "library_table.h"
@@ -48,20 +51,27 @@ int main(int argc, char **argv)
 
     // Hidden options: --screenshot FILE downloads from the meter on COM1,
     // shows the tab --screenshot-tab NAME (pars_sheet by default) and saves
-    // a picture of the window.
-    QStringList args = QApplication::arguments().mid(1);
-    QString screenshot, screenshot_tab = QStringLiteral("pars_sheet");
-    for (qsizetype i = 0; i + 1 < args.size();) {
-        if (args[i] == QStringLiteral("--screenshot")) {
-            screenshot = args[i + 1];
-            args.remove(i, 2);
-        } else if (args[i] == QStringLiteral("--screenshot-tab")) {
-            screenshot_tab = args[i + 1];
-            args.remove(i, 2);
-        } else {
-            ++i;
-        }
-    }
+    // a picture of the window. Every other word stays for the start-up (the
+    // "/f:" file); the toolkit has taken its own options already.
+    enum { screenshot_file, screenshot_page };
+    static constexpr t5::cmdline::option hidden_options[] = {
+        {"--screenshot", t5::cmdline::takes::value, screenshot_file},
+        {"--screenshot-tab", t5::cmdline::takes::value, screenshot_page},
+    };
+    std::vector<std::string> words;
+    for (const QString &a : QApplication::arguments().mid(1))
+        words.push_back(a.toStdString());
+    t5::cmdline::parsed line;
+    t5::cmdline::parse(words, hidden_options, line, {.equals_form = false, .lenient = true});
+    const auto text_of = [&line](int key, const char *otherwise) {
+        const std::string *v = line.value(key);
+        return v ? QString::fromStdString(*v) : QString::fromLatin1(otherwise);
+    };
+    const QString screenshot = text_of(screenshot_file, "");
+    const QString screenshot_tab = text_of(screenshot_page, "pars_sheet");
+    QStringList args;
+    for (const std::string &a : line.arguments)
+        args.push_back(QString::fromStdString(a));
 
     unattended_dialogs unattended;
     if (!screenshot.isEmpty())
