@@ -3,6 +3,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -111,6 +112,28 @@ TEST(Cli, DownloadSavesAndInfoReadsTheFile)
     // The same in Russian.
     ASSERT_EQ(testsupport::run_command({TOVRA_CLI_PATH, "--lang", "ru", "info", out}, &so, &se), 0) << se;
     EXPECT_NE(so.find("архив 1:"), std::string::npos) << so;
+}
+
+// Every command tovra --help lists is one it runs, and --help or -h anywhere
+// among a command's words shows that command's usage on standard output.
+TEST(Cli, EveryCommandListedAnswersHelp)
+{
+    std::string so, se;
+    ASSERT_EQ(testsupport::run_command({TOVRA_CLI_PATH, "--lang", "en", "--help"}, &so, &se), 0) << se;
+    std::vector<std::string> names;
+    std::istringstream lines(so);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("  ", 0) == 0 && line.size() > 2 && line[2] != ' ')
+            names.push_back(line.substr(2, line.find(' ', 2) - 2));
+    EXPECT_EQ(names.size(), 11u) << so;
+    for (const std::string &name : names)
+        for (const char *help : {"--help", "-h"}) {
+            SCOPED_TRACE(name + " " + help);
+            std::string out, err;
+            EXPECT_EQ(testsupport::run_command({TOVRA_CLI_PATH, "--lang", "en", name, "x", help}, &out, &err), 0);
+            EXPECT_EQ(out.rfind("Usage: tovra " + name + " ", 0), 0u) << out;
+            EXPECT_EQ(err, "");
+        }
 }
 
 // The last line of a text without its line end; empty unless the text ends

@@ -67,64 +67,34 @@ bool parse_range_point(const std::string &text, uint8_t &day, uint8_t &month, ui
     return true;
 }
 
-bool parse_archive_args(int argc, char **argv, archive_choice &o, const option_handler &own, std::string &error)
+bool archive_choice_of(const request &a, archive_choice &o, std::string &error)
 {
-    for (int i = 0; i < argc; ++i) {
-        const std::string a = argv[i];
-        const auto value = [&](std::string &into) {
-            if (i + 1 >= argc) {
-                error = a + tr(": нужно значение", ": a value is needed");
-                return false;
-            }
-            into = argv[++i];
-            return true;
-        };
-        std::string v;
-        if (own) {
-            const int took = own(argc, argv, i, error);
-            if (took < 0)
-                return false;
-            if (took > 0)
-                continue;
-        }
-        if (a == "--archive") {
-            if (!value(v) || !parse_int(v, 1, 3, o.archive)) {
-                error = "--archive: 1, 2 " + std::string(tr("или", "or")) + " 3";
-                return false;
-            }
-        } else if (a == "--range") {
-            if (!value(o.range_start) || !value(o.range_end))
-                return false;
-            o.range = true;
-        } else if (a == "--interval") {
-            if (!value(v) || !parse_int(v, 1, 100000, o.interval)) {
-                error = tr("--interval: номер интервала от 1", "--interval: an interval number from 1");
-                return false;
-            }
-        } else if (a == "--lang") {
-            if (!value(v) || (v != "ru" && v != "en")) {
-                error = "--lang: ru or en";
-                return false;
-            }
-            lang = v == "ru" ? 0 : 1;
-        } else if (a.size() > 1 && a[0] == '-') {
-            error = tr("неизвестный параметр ", "unknown option ") + a;
-            return false;
-        } else if (o.file.empty()) {
-            o.file = a;
-        } else {
-            error = tr("лишний аргумент ", "extra argument ") + a;
-            return false;
-        }
+    if (auto v = a.get(o_archive); v && !parse_int(*v, 1, 3, o.archive)) {
+        error = "--archive: 1, 2 " + std::string(tr("или", "or")) + " 3";
+        return false;
+    }
+    if (a.has(o_range)) {
+        o.range = true;
+        o.range_start = a.values(o_range).at(0);
+        o.range_end = a.values(o_range).at(1);
+    }
+    if (auto v = a.get(o_interval); v && !parse_int(*v, 1, 100000, o.interval)) {
+        error = tr("--interval: номер интервала от 1", "--interval: an interval number from 1");
+        return false;
+    }
+    if (a.positional.size() > 1) {
+        error = tr("лишний аргумент ", "extra argument ") + a.positional[1];
+        return false;
     }
     if (o.range && o.interval) {
         error = tr("--range и --interval вместе невозможны", "--range and --interval exclude each other");
         return false;
     }
-    if (o.file.empty()) {
+    if (a.positional.empty()) {
         error = tr("не указан файл архива", "no archive file given");
         return false;
     }
+    o.file = a.positional.front();
     return true;
 }
 

@@ -4,10 +4,10 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "arcshow.h"
+#include "cli.h"
 #include "tovracom.h"
 
 namespace cli {
@@ -22,13 +22,20 @@ struct archive_choice {
     int interval = 0;  // 1-based; 0: none
 };
 
-// A command's own option at argv[i]: returns 1 when it took it (advancing i
-// past its values), 0 when it is not the command's, -1 after setting error.
-using option_handler = std::function<int(int argc, char **argv, int &i, std::string &error)>;
+// The options that choose the archive and its records, in the option table
+// of every archive command.
+inline constexpr option_row archive_row {{"--archive", t5::cmdline::takes::value, o_archive}, "N", "N",
+    "архив 1..3 (по умолчанию последний с данными)", "archive 1..3 (default: the last that holds data)"};
+inline constexpr option_row range_row {{"--range", t5::cmdline::takes::two_values, o_range}, "A B", "A B",
+    "только записи от A до B (\"5.03 7:05\", \"5.03\" или \"7:05\")",
+    "only the records from A to B (\"5.03 7:05\", \"5.03\" or \"7:05\")"};
+inline constexpr option_row interval_row {{"--interval", t5::cmdline::takes::value, o_interval}, "K", "K",
+    "только интервал без выключений № K", "only interval without shutdown No. K"};
+inline constexpr option_row lang_row {{"--lang", t5::cmdline::takes::value, o_lang}};
 
-// Reads FILE, --archive, --range, --interval and --lang, handing every other
-// option to `own`. False with an error message.
-bool parse_archive_args(int argc, char **argv, archive_choice &choice, const option_handler &own, std::string &error);
+// FILE, --archive, --range and --interval of a request; false with an
+// error message.
+bool archive_choice_of(const request &a, archive_choice &choice, std::string &error);
 
 // A whole number of lo..hi written in decimal digits only.
 bool parse_int(const std::string &s, int lo, int hi, int &out);

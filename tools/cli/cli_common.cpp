@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -31,14 +32,6 @@ constexpr speed_row speeds[] = {{600, 192},   {1200, 96},   {2400, 48},   {4800,
 
 }  // namespace
 
-bool asks_for_help(int argc, char **argv)
-{
-    for (int i = 0; i < argc; ++i)
-        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
-            return true;
-    return false;
-}
-
 std::string state_text(uint8_t state)
 {
     const uint8_t s = state & 0x7F;
@@ -47,73 +40,123 @@ std::string state_text(uint8_t state)
     return t5::lang::pool_text(t5::lang::lorvex_pool(), t5::lang::exchange_state_ids + s, static_cast<uint8_t>(lang));
 }
 
-bool args::has(const std::string &flag) const
+std::optional<std::string> request::get(opt key) const
 {
-    for (const auto &f : flags)
-        if (f == flag)
+    if (!given_[key] || values_[key].empty())
+        return std::nullopt;
+    return values_[key].front();
+}
+
+void request::set(opt key, std::vector<std::string> values)
+{
+    given_[key] = true;
+    values_[key] = std::move(values);
+}
+
+namespace {
+
+// Characters, not bytes, of UTF-8 text: the help's columns.
+size_t width_of(const std::string &s)
+{
+    size_t n = 0;
+    for (unsigned char c : s)
+        n += (c & 0xC0) != 0x80;
+    return n;
+}
+
+bool asks_for_help(int argc, char **argv)
+{
+    for (int i = 0; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0)
             return true;
     return false;
 }
 
-std::optional<std::string> args::get(const std::string &name) const
+// --lang among a command's options: the messages follow it from there.
+bool take_language(const t5::cmdline::parsed &line, std::string &error)
 {
-    auto it = values.find(name);
-    if (it == values.end())
-        return std::nullopt;
-    return it->second;
-}
-
-bool parse(int argc, char **argv, const std::vector<std::string> &with_value, const std::vector<std::string> &flags,
-           args &out, std::string &error)
-{
-    auto takes_value = [&](const std::string &s) {
-        for (const auto &w : with_value)
-            if (w == s)
-                return true;
+    const std::string *v = line.value(o_lang);
+    if (!v)
+        return true;
+    if (*v != "ru" && *v != "en") {
+        error = "--lang: ru or en";
         return false;
-    };
-    auto is_flag = [&](const std::string &s) {
-        for (const auto &f : flags)
-            if (f == s)
-                return true;
-        return false;
-    };
-    for (int i = 0; i < argc; ++i) {
-        std::string a = argv[i];
-        if (a.size() > 1 && a[0] == '-') {
-            std::string value;
-            const auto eq = a.find('=');
-            bool inline_value = a.rfind("--", 0) == 0 && eq != std::string::npos;
-            if (inline_value) {
-                value = a.substr(eq + 1);
-                a = a.substr(0, eq);
-            }
-            if (takes_value(a)) {
-                if (!inline_value) {
-                    if (i + 1 >= argc) {
-                        error = a + tr(": нужно значение", ": needs a value");
-                        return false;
-                    }
-                    value = argv[++i];
-                }
-                out.values[a] = value;
-            } else if (is_flag(a) && !inline_value) {
-                out.flags.push_back(a);
-            } else {
-                error = tr("неизвестный параметр ", "unknown option ") + a;
-                return false;
-            }
-        } else {
-            out.positional.push_back(a);
-        }
     }
+    lang = *v == "ru" ? 0 : 1;
     return true;
 }
 
-bool apply_link_options(const args &a, std::string &error)
+}  // namespace
+
+void print_help(const command_help &help, FILE *out)
+{
+    // The help column: 15 characters after the indent, or wider when an
+    // option with its value needs it.
+    std::vector<std::string> heads;
+    size_t column = 15;
+    for (const option_row &row : help.options) {
+        std::string head(row.read.name);
+        if (const char *v = tr(row.value_ru, row.value_en))
+            head += std::string(" ") + v;
+        column = std::max(column, width_of(head) + 2);
+        heads.push_back(head);
+    }
+    std::string text = tr(help.usage_ru, help.usage_en);
+    for (size_t k = 0; k < heads.size(); ++k) {
+        const option_row &row = help.options[k];
+        const char *line = tr(row.help_ru, row.help_en);
+        if (!line)
+            continue;
+        text += "  " + heads[k] + std::string(column - width_of(heads[k]), ' ');
+        for (; *line; ++line) {
+            text += *line;
+            if (*line == '\n' && line[1])
+                text += std::string(column + 2, ' ');
+        }
+        text += '\n';
+    }
+    if (const char *note = tr(help.note_ru, help.note_en))
+        text += note;
+    std::fputs(text.c_str(), out);
+}
+
+int run_command(const command_help &help, int (*run)(const request &), int argc, char **argv)
+{
+    if (asks_for_help(argc, argv)) {
+        print_help(help, stdout);
+        return 0;
+    }
+    std::vector<t5::cmdline::option> table;
+    for (const option_row &row : help.options)
+        table.push_back(row.read);
+    t5::cmdline::parsed line;
+    const t5::cmdline::outcome read = t5::cmdline::parse(argc, argv, table, line);
+    std::string error;
+    // A --lang before a fault already speaks for its message.
+    if (!take_language(line, error) || !read) {
+        if (!read) {
+            const std::string &name = read.name;
+            error = read.what == t5::cmdline::fault::missing_value
+                        ? name + tr(": нужно значение", ": needs a value")
+                        : tr("неизвестный параметр ", "unknown option ") + name;
+        }
+        if (help.usage_on_error)
+            print_help(help, stderr);
+        return fail(error, 2);
+    }
+    request a;
+    a.help = &help;
+    a.words.assign(argv, argv + argc);
+    a.positional = line.arguments;
+    for (const t5::cmdline::given &g : line.options)
+        a.set(static_cast<opt>(g.row->key), g.values);
+    return run(a);
+}
+
+bool apply_link_options(const request &a, std::string &error)
 {
     uint8_t port = 0;
-    if (auto p = a.get("--port")) {
+    if (auto p = a.get(o_port)) {
         if (*p == "COM1" || *p == "com1" || *p == "1") {
             port = 0;
         } else if (*p == "COM2" || *p == "com2" || *p == "2") {
@@ -124,7 +167,7 @@ bool apply_link_options(const args &a, std::string &error)
         }
     }
     uint16_t divisor = 48;
-    if (auto s = a.get("--speed")) {
+    if (auto s = a.get(o_speed)) {
         const int rate = std::atoi(s->c_str());
         bool found = false;
         for (const auto &row : speeds)
@@ -139,7 +182,7 @@ bool apply_link_options(const args &a, std::string &error)
         }
     }
     t5_set_port(port, divisor);
-    if (auto n = a.get("--address")) {
+    if (auto n = a.get(o_address)) {
         char *end = nullptr;
         const long v = std::strtol(n->c_str(), &end, 10);
         if (!end || *end || v < 0 || v > 31) {
@@ -149,7 +192,7 @@ bool apply_link_options(const args &a, std::string &error)
         t5_set_network_adr(static_cast<uint8_t>(v));
         t5_activate_tovra_network();
     }
-    if (auto t = a.get("--timeout")) {
+    if (auto t = a.get(o_timeout)) {
         const double v = std::atof(t->c_str());
         if (!(v > 0 && v < 60)) {
             error = tr("время ожидания: от 0 до 60 с", "timeout must be between 0 and 60 seconds");
@@ -160,10 +203,10 @@ bool apply_link_options(const args &a, std::string &error)
     return true;
 }
 
-bool family_code(const args &a, uint8_t &code, std::string &error)
+bool family_code(const request &a, uint8_t &code, std::string &error)
 {
     code = T5_TYPE_STATD2;
-    auto f = a.get("--family");
+    auto f = a.get(o_family);
     if (!f)
         return true;
     if (*f == "statd2" || *f == "stat_d2" || *f == "4")

@@ -10,7 +10,7 @@
 
 namespace cli {
 
-int run_download(const args &a, uint8_t family, uint8_t &handle);
+int run_download(uint8_t family, uint8_t &handle);
 
 namespace {
 
@@ -147,48 +147,48 @@ bool save(uint8_t handle, const std::string &file)
 
 }  // namespace
 
-int cmd_download(int argc, char **argv)
+namespace {
+
+constexpr option_row download_rows[] = {
+    output_row, output_long_row, force_row, info_row,
+    {{"--path", t5::cmdline::takes::value, o_path}, "ПУТЬ", "PATH",
+     "сначала переключить коммутаторы по пути к прибору (5\\0)",
+     "first switch the commutators along the device path (5\\0)"},
+    port_row, speed_row, family_row, address_row, timeout_row,
+};
+constexpr option_row info_rows[] = {port_row, speed_row, family_row, address_row, timeout_row};
+
+}  // namespace
+
+const command_help download_help {"Использование: tovra download [параметры] [-o ФАЙЛ]\n",
+                                  "Usage: tovra download [options] [-o FILE]\n", download_rows};
+const command_help info_help {
+    "Использование: tovra info ФАЙЛ | tovra info [--family F] --port P [--speed B]\n"
+    "  ФАЙЛ: файл архива (.st5, .sc5, .tv5); без файла архив загружается из прибора\n",
+    "Usage: tovra info FILE | tovra info [--family F] --port P [--speed B]\n"
+    "  FILE: an archive file (.st5, .sc5, .tv5); without one the meter is downloaded\n",
+    info_rows};
+
+int cmd_download(const request &a)
 {
-    args a;
     std::string error;
-    if (!parse(argc, argv, {"--port", "--speed", "--address", "--timeout", "--family", "-o", "--output", "--path"},
-               {"--help", "--force", "--info"}, a, error))
-        return fail(error, 2);
-    if (a.has("--help")) {
-        std::printf("%s",
-                    tr("Использование: tovra download [параметры] [-o ФАЙЛ]\n"
-                       "  -o ФАЙЛ        сохранить архив в файл (.st5, .sc5, .tv5)\n"
-                       "  --force        перезаписать существующий файл архива\n"
-                       "  --info         показать параметры и архивы загруженного\n"
-                       "  --path ПУТЬ    сначала переключить коммутаторы по пути к прибору (5\\0)\n"
-                       "  --port P, --speed B, --family F, --address N, --timeout S: как у tovra type\n",
-                       "Usage: tovra download [options] [-o FILE]\n"
-                       "  -o FILE        save the archive to FILE (.st5, .sc5, .tv5)\n"
-                       "  --force        overwrite an existing archive file\n"
-                       "  --info         show the parameters and archives downloaded\n"
-                       "  --path PATH    first switch the commutators along the device path (5\\0)\n"
-                       "  --port P, --speed B, --family F, --address N, --timeout S: as for tovra type\n"));
-        return 0;
-    }
     uint8_t family = 0;
     if (!apply_link_options(a, error) || !family_code(a, family, error))
         return fail(error, 2);
-    auto out = a.get("-o");
-    if (!out)
-        out = a.get("--output");
-    t5_set_message_handler(a.has("--force") ? &message_force : &message_to_stderr);
-    if (auto path = a.get("--path"); path && !switch_path(*path))
+    const auto out = a.get(o_output);
+    t5_set_message_handler(a.has(o_force) ? &message_force : &message_to_stderr);
+    if (auto path = a.get(o_path); path && !switch_path(*path))
         return fail(tr("не удалось переключить коммутаторы по пути ", "could not switch the commutators along the path ") +
                     *path);
 
     uint8_t h = T5_NO_HANDLE;
-    if (int r = run_download(a, family, h); r != 0) {
+    if (int r = run_download(family, h); r != 0) {
         if (h != T5_NO_HANDLE)
             t5_free_data(h);
         return r;
     }
     print_block_checks(h, family);
-    if (a.has("--info"))
+    if (a.has(o_info))
         print_info(h);
     int status = 0;
     if (out && !save(h, *out))
@@ -197,18 +197,12 @@ int cmd_download(int argc, char **argv)
     return status;
 }
 
-int cmd_info(int argc, char **argv)
+int cmd_info(const request &a)
 {
-    args a;
     std::string error;
-    if (!parse(argc, argv, {"--port", "--speed", "--address", "--timeout", "--family"}, {"--help"}, a, error))
-        return fail(error, 2);
-    if (a.has("--help") || a.positional.size() > 1) {
-        std::printf("%s", tr("Использование: tovra info ФАЙЛ | tovra info [--family F] --port P [--speed B]\n"
-                             "  ФАЙЛ: файл архива (.st5, .sc5, .tv5); без файла архив загружается из прибора\n",
-                             "Usage: tovra info FILE | tovra info [--family F] --port P [--speed B]\n"
-                             "  FILE: an archive file (.st5, .sc5, .tv5); without one the meter is downloaded\n"));
-        return a.has("--help") ? 0 : 2;
+    if (a.positional.size() > 1) {
+        print_help(info_help, stdout);
+        return 2;
     }
     uint8_t family = 0;
     if (!family_code(a, family, error))
@@ -218,7 +212,7 @@ int cmd_info(int argc, char **argv)
     if (a.positional.empty()) {
         if (!apply_link_options(a, error))
             return fail(error, 2);
-        if (int r = run_download(a, family, h); r != 0) {
+        if (int r = run_download(family, h); r != 0) {
             if (h != T5_NO_HANDLE)
                 t5_free_data(h);
             return r;
@@ -226,7 +220,7 @@ int cmd_info(int argc, char **argv)
     } else {
         // The family follows the file's extension unless --family says otherwise.
         const std::string &file = a.positional.front();
-        if (!a.get("--family")) {
+        if (!a.has(o_family)) {
             const auto dot = file.rfind('.');
             const std::string ext = dot == std::string::npos ? "" : file.substr(dot);
             if (ext == ".sc5")

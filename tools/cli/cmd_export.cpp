@@ -26,49 +26,26 @@ struct export_options {
     bool all = false;
 };
 
-void export_usage(FILE *out)
-{
-    std::fputs(tr("Использование: tovra export ФАЙЛ --xls КНИГА.xls [--archive N|--all]\n"
-                  "                  [--range \"Д.ММ ЧЧ:ММ\" \"Д.ММ ЧЧ:ММ\"] [--interval K] [--lang ru|en]\n"
-                  "       tovra export ФАЙЛ --text ТЕКСТ.txt [--archive N] [--range ...] [--interval K]\n"
-                  "  --xls КНИГА    книга Excel: все архивы (--all, по умолчанию) или выбранный\n"
-                  "                 (--archive, --range, --interval); без точки в имени добавляется .xls\n"
-                  "  --text ТЕКСТ   текст архива в кодировке Windows-1251; без точки добавляется .txt\n"
-                  "  --archive N    архив 1..3 (по умолчанию последний с данными)\n"
-                  "  --range A B    только записи от A до B (\"5.03 7:05\", \"5.03\" или \"7:05\")\n"
-                  "  --interval K   только интервал без выключений № K\n"
-                  "Существующий файл заменяется, когда новый записан полностью.\n",
-                  "Usage: tovra export FILE --xls BOOK.xls [--archive N|--all]\n"
-                  "                  [--range \"D.MM HH:MM\" \"D.MM HH:MM\"] [--interval K] [--lang ru|en]\n"
-                  "       tovra export FILE --text TEXT.txt [--archive N] [--range ...] [--interval K]\n"
-                  "  --xls BOOK     Excel workbook: all archives (--all, the default) or the chosen\n"
-                  "                 one (--archive, --range, --interval); .xls is added to a name without a point\n"
-                  "  --text TEXT    the archive's text view in Windows-1251; .txt is added likewise\n"
-                  "  --archive N    archive 1..3 (default: the last that holds data)\n"
-                  "  --range A B    only the records from A to B (\"5.03 7:05\", \"5.03\" or \"7:05\")\n"
-                  "  --interval K   only interval without shutdown No. K\n"
-                  "An existing file is replaced once the new one is complete.\n"),
-               out);
-}
+constexpr option_row export_rows[] = {
+    {{"--xls", t5::cmdline::takes::value, o_xls}, "КНИГА", "BOOK",
+     "книга Excel: все архивы (--all, по умолчанию) или выбранный\n"
+     "(--archive, --range, --interval); без точки в имени добавляется .xls",
+     "Excel workbook: all archives (--all, the default) or the chosen\n"
+     "one (--archive, --range, --interval); .xls is added to a name without a point"},
+    {{"--text", t5::cmdline::takes::value, o_text}, "ТЕКСТ", "TEXT",
+     "текст архива в кодировке Windows-1251; без точки добавляется .txt",
+     "the archive's text view in Windows-1251; .txt is added likewise"},
+    archive_row, range_row, interval_row,
+    {{"--all", t5::cmdline::takes::nothing, o_all}},
+    lang_row,
+};
 
-bool parse_export(int argc, char **argv, export_options &o, std::string &error)
+bool parse_export(const request &a, export_options &o, std::string &error)
 {
-    const auto own = [&](int n, char **args, int &i, std::string &err) {
-        const std::string a = args[i];
-        if (a == "--all") {
-            o.all = true;
-            return 1;
-        }
-        if (a != "--xls" && a != "--text")
-            return 0;
-        if (i + 1 >= n) {
-            err = a + tr(": нужно значение", ": a value is needed");
-            return -1;
-        }
-        (a == "--xls" ? o.xls : o.text) = args[++i];
-        return 1;
-    };
-    if (!parse_archive_args(argc, argv, o.choice, own, error))
+    o.xls = a.get(o_xls).value_or("");
+    o.text = a.get(o_text).value_or("");
+    o.all = a.has(o_all);
+    if (!archive_choice_of(a, o.choice, error))
         return false;
     if (o.xls.empty() == o.text.empty()) {
         error = tr("нужен один из --xls и --text", "one of --xls and --text is needed");
@@ -85,16 +62,24 @@ bool parse_export(int argc, char **argv, export_options &o, std::string &error)
 
 }  // namespace
 
-int cmd_export(int argc, char **argv)
+const command_help export_help {
+    "Использование: tovra export ФАЙЛ --xls КНИГА.xls [--archive N|--all]\n"
+    "                  [--range \"Д.ММ ЧЧ:ММ\" \"Д.ММ ЧЧ:ММ\"] [--interval K] [--lang ru|en]\n"
+    "       tovra export ФАЙЛ --text ТЕКСТ.txt [--archive N] [--range ...] [--interval K]\n",
+    "Usage: tovra export FILE --xls BOOK.xls [--archive N|--all]\n"
+    "                  [--range \"D.MM HH:MM\" \"D.MM HH:MM\"] [--interval K] [--lang ru|en]\n"
+    "       tovra export FILE --text TEXT.txt [--archive N] [--range ...] [--interval K]\n",
+    export_rows,
+    "Существующий файл заменяется, когда новый записан полностью.\n",
+    "An existing file is replaced once the new one is complete.\n",
+    true};
+
+int cmd_export(const request &a)
 {
-    if (asks_for_help(argc, argv)) {
-        export_usage(stdout);
-        return 0;
-    }
     export_options o;
     std::string error;
-    if (!parse_export(argc, argv, o, error)) {
-        export_usage(stderr);
+    if (!parse_export(a, o, error)) {
+        print_help(export_help, stderr);
         return fail(error, 2);
     }
     opened_archive archive;

@@ -8,38 +8,11 @@
 namespace cli {
 namespace {
 
-const std::vector<std::string> link_values = {"--port", "--speed", "--address", "--timeout", "--family"};
-
-const char *link_help_ru =
-    "  --port P       COM1, COM2 или путь устройства (/dev/ttyUSB0, /dev/pts/3); по умолчанию COM1\n"
-    "  --speed B      скорость, бит/с (600 ... 115200); по умолчанию 2400\n"
-    "  --family F     statd2 (по умолчанию), serv или stat\n"
-    "  --address N    сетевой адрес прибора 0..31 (включает адресацию)\n"
-    "  --timeout S    время ожидания ответа, с (по умолчанию 2)\n";
-const char *link_help_en =
-    "  --port P       COM1, COM2 or a device path (/dev/ttyUSB0, /dev/pts/3); default COM1\n"
-    "  --speed B      bit rate (600 ... 115200); default 2400\n"
-    "  --family F     statd2 (default), serv or stat\n"
-    "  --address N    the meter's network address 0..31 (turns addressing on)\n"
-    "  --timeout S    response timeout in seconds (default 2)\n";
-
-// Parses the options of a meter command; prints help when asked.
-bool meter_options(int argc, char **argv, const char *usage_ru, const char *usage_en,
-                   std::vector<std::string> values, std::vector<std::string> flags, args &a, uint8_t &family,
-                   int &exit_status)
+// The checks every meter command makes after reading its options: no other
+// words, and a link and a family it can use.
+bool meter_options(const request &a, uint8_t &family, int &exit_status)
 {
-    values.insert(values.end(), link_values.begin(), link_values.end());
-    flags.push_back("--help");
     std::string error;
-    if (!parse(argc, argv, values, flags, a, error)) {
-        exit_status = fail(error, 2);
-        return false;
-    }
-    if (a.has("--help")) {
-        std::printf("%s%s", tr(usage_ru, usage_en), tr(link_help_ru, link_help_en));
-        exit_status = 0;
-        return false;
-    }
     if (!a.positional.empty()) {
         exit_status = fail(tr("лишний аргумент ", "unexpected argument ") + a.positional.front(), 2);
         return false;
@@ -50,6 +23,11 @@ bool meter_options(int argc, char **argv, const char *usage_ru, const char *usag
     }
     return true;
 }
+
+constexpr option_row yes_row {{"--yes", t5::cmdline::takes::nothing, o_yes}, nullptr, nullptr,
+                              "подтверждение: архивы будут стерты", "confirm: the archives will be erased"};
+constexpr option_row link_rows[] = {port_row, speed_row, family_row, address_row, timeout_row};
+constexpr option_row erase_rows[] = {yes_row, port_row, speed_row, family_row, address_row, timeout_row};
 
 const char *start_error(int32_t code)
 {
@@ -74,7 +52,7 @@ int exchange_failed()
 }  // namespace
 
 // Shared by download and info: runs a download and returns its handle.
-int run_download(const args &, uint8_t family, uint8_t &handle)
+int run_download(uint8_t family, uint8_t &handle)
 {
     const int32_t code = t5_download_arc(family, &handle);
     if (code != T5_START_OK)
@@ -84,13 +62,17 @@ int run_download(const args &, uint8_t family, uint8_t &handle)
     return 0;
 }
 
-int cmd_type(int argc, char **argv)
+const command_help type_help {"Использование: tovra type [параметры]\n", "Usage: tovra type [options]\n", link_rows};
+const command_help curvals_help {"Использование: tovra curvals [параметры]\n", "Usage: tovra curvals [options]\n",
+                                 link_rows};
+const command_help erase_help {"Использование: tovra erase --yes [параметры]\n",
+                               "Usage: tovra erase --yes [options]\n", erase_rows};
+
+int cmd_type(const request &a)
 {
-    args a;
     uint8_t family = 0;
     int status = 0;
-    if (!meter_options(argc, argv, "Использование: tovra type [параметры]\n", "Usage: tovra type [options]\n", {}, {},
-                       a, family, status))
+    if (!meter_options(a, family, status))
         return status;
     bool ok = false;
     const uint8_t code = t5_get_type(&ok);
@@ -109,13 +91,11 @@ int cmd_type(int argc, char **argv)
     return 0;
 }
 
-int cmd_curvals(int argc, char **argv)
+int cmd_curvals(const request &a)
 {
-    args a;
     uint8_t family = 0;
     int status = 0;
-    if (!meter_options(argc, argv, "Использование: tovra curvals [параметры]\n", "Usage: tovra curvals [options]\n",
-                       {}, {}, a, family, status))
+    if (!meter_options(a, family, status))
         return status;
     uint8_t h = T5_NO_HANDLE;
     const int32_t code = t5_download_curvals(family, &h);
@@ -137,18 +117,13 @@ int cmd_curvals(int argc, char **argv)
     return 0;
 }
 
-int cmd_erase(int argc, char **argv)
+int cmd_erase(const request &a)
 {
-    args a;
     uint8_t family = 0;
     int status = 0;
-    if (!meter_options(argc, argv,
-                       "Использование: tovra erase --yes [параметры]\n  --yes          подтверждение: архивы будут "
-                       "стерты\n",
-                       "Usage: tovra erase --yes [options]\n  --yes          confirm: the archives will be erased\n",
-                       {}, {"--yes"}, a, family, status))
+    if (!meter_options(a, family, status))
         return status;
-    if (!a.has("--yes"))
+    if (!a.has(o_yes))
         return fail(tr("стирание уничтожает архивы прибора; подтвердите параметром --yes",
                        "erasing destroys the meter's archives; confirm with --yes"),
                     2);

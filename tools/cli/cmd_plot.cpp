@@ -29,30 +29,26 @@ namespace cli {
 
 namespace {
 
-void plot_usage(FILE *out)
-{
-    std::fputs(tr("Использование: tovra plot ФАЙЛ -o РИСУНОК.png [--param ИМЯ] [--archive N]\n"
-                  "                  [--range \"Д.ММ ЧЧ:ММ\" \"Д.ММ ЧЧ:ММ\"] [--interval K]\n"
-                  "                  [--width W] [--height H] [--scale P] [--position K]\n"
-                  "                  [--marks minute|hour|day] [--lang ru|en]\n"
-                  "  --param ИМЯ    volume_flow, steam_flow, total_volume, steam_temperature\n"
-                  "                 или заголовок столбца (по умолчанию первый из имеющихся)\n"
-                  "  --width, --height  размер графика в точках (497 x 257)\n"
-                  "  --scale P      ширина окна в процентах от срока архива (100)\n"
-                  "  --position K   номер записи у левого края (0)\n"
-                  "  --marks M      засечки по времени: минуты, часы (по умолчанию), сутки\n",
-                  "Usage: tovra plot FILE -o PICTURE.png [--param NAME] [--archive N]\n"
-                  "                  [--range \"D.MM HH:MM\" \"D.MM HH:MM\"] [--interval K]\n"
-                  "                  [--width W] [--height H] [--scale P] [--position K]\n"
-                  "                  [--marks minute|hour|day] [--lang ru|en]\n"
-                  "  --param NAME   volume_flow, steam_flow, total_volume, steam_temperature\n"
-                  "                 or a column title (default: the first the records hold)\n"
-                  "  --width, --height  size of the graph in pixels (497 x 257)\n"
-                  "  --scale P      window width in percent of the archive's length (100)\n"
-                  "  --position K   record at the left edge (0)\n"
-                  "  --marks M      time marks every minute, hour (default) or day\n"),
-               out);
-}
+constexpr option_row plot_rows[] = {
+    {{"-o", t5::cmdline::takes::value, o_output}},
+    {{"--output", t5::cmdline::takes::value, o_output}},
+    {{"--param", t5::cmdline::takes::value, o_param}, "ИМЯ", "NAME",
+     "volume_flow, steam_flow, total_volume, steam_temperature\n"
+     "или заголовок столбца (по умолчанию первый из имеющихся)",
+     "volume_flow, steam_flow, total_volume, steam_temperature\n"
+     "or a column title (default: the first the records hold)"},
+    {{"--width", t5::cmdline::takes::value, o_width}, "W", "W", "ширина графика в точках (497)",
+     "width of the graph in pixels (497)"},
+    {{"--height", t5::cmdline::takes::value, o_height}, "H", "H", "высота графика в точках (257)",
+     "height of the graph in pixels (257)"},
+    {{"--scale", t5::cmdline::takes::value, o_scale}, "P", "P", "ширина окна в процентах от срока архива (100)",
+     "window width in percent of the archive's length (100)"},
+    {{"--position", t5::cmdline::takes::value, o_position}, "K", "K", "номер записи у левого края (0)",
+     "record at the left edge (0)"},
+    {{"--marks", t5::cmdline::takes::value, o_marks}, "M", "M",
+     "засечки по времени: минуты, часы (по умолчанию), сутки", "time marks every minute, hour (default) or day"},
+    archive_row, range_row, interval_row, lang_row,
+};
 
 struct plot_options {
     std::string output;
@@ -89,64 +85,64 @@ int field_named(const t5::archive::archive_model &m, const std::string &name)
 
 }  // namespace
 
-int cmd_plot(int argc, char **argv)
+const command_help plot_help {
+    "Использование: tovra plot ФАЙЛ -o РИСУНОК.png [--param ИМЯ] [--archive N]\n"
+    "                  [--range \"Д.ММ ЧЧ:ММ\" \"Д.ММ ЧЧ:ММ\"] [--interval K]\n"
+    "                  [--width W] [--height H] [--scale P] [--position K]\n"
+    "                  [--marks minute|hour|day] [--lang ru|en]\n",
+    "Usage: tovra plot FILE -o PICTURE.png [--param NAME] [--archive N]\n"
+    "                  [--range \"D.MM HH:MM\" \"D.MM HH:MM\"] [--interval K]\n"
+    "                  [--width W] [--height H] [--scale P] [--position K]\n"
+    "                  [--marks minute|hour|day] [--lang ru|en]\n",
+    plot_rows, nullptr, nullptr, true};
+
+namespace {
+
+// The plot's own options: false with an error message.
+bool plot_options_of(const request &a, plot_options &o, std::string &error)
 {
-    if (asks_for_help(argc, argv)) {
-        plot_usage(stdout);
-        return 0;
+    o.output = a.get(o_output).value_or("");
+    o.param = a.get(o_param).value_or("");
+    for (opt key : {o_width, o_height})
+        if (auto v = a.get(key); v && !parse_int(*v, 20, 10000, key == o_width ? o.width : o.height)) {
+            error = (key == o_width ? "--width" : "--height") + std::string(tr(": от 20 до 10000 точек", ": 20 to 10000 pixels"));
+            return false;
+        }
+    if (auto v = a.get(o_scale); v && !parse_int(*v, 1, 100, o.scale)) {
+        error = tr("--scale: от 1 до 100", "--scale: 1 to 100");
+        return false;
     }
+    if (auto v = a.get(o_position); v && !parse_int(*v, 0, 100000, o.position)) {
+        error = tr("--position: номер записи от 0", "--position: a record number from 0");
+        return false;
+    }
+    if (auto v = a.get(o_marks)) {
+        const char *const kinds[] = {"minute", "hour", "day"};
+        o.marks = -1;
+        for (int k = 0; k < 3; ++k)
+            if (*v == kinds[k])
+                o.marks = k;
+        if (o.marks < 0) {
+            error = "--marks: minute, hour " + std::string(tr("или", "or")) + " day";
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+int cmd_plot(const request &a)
+{
     archive_choice choice;
     plot_options o;
     std::string error;
-    const auto own = [&](int n, char **args, int &i, std::string &err) {
-        const std::string a = args[i];
-        const bool known = a == "-o" || a == "--output" || a == "--param" || a == "--width" || a == "--height" ||
-                           a == "--scale" || a == "--position" || a == "--marks";
-        if (!known)
-            return 0;
-        if (i + 1 >= n) {
-            err = a + tr(": нужно значение", ": a value is needed");
-            return -1;
-        }
-        const std::string v = args[++i];
-        if (a == "-o" || a == "--output") {
-            o.output = v;
-        } else if (a == "--param") {
-            o.param = v;
-        } else if (a == "--width" || a == "--height") {
-            if (!parse_int(v, 20, 10000, a == "--width" ? o.width : o.height)) {
-                err = a + tr(": от 20 до 10000 точек", ": 20 to 10000 pixels");
-                return -1;
-            }
-        } else if (a == "--scale") {
-            if (!parse_int(v, 1, 100, o.scale)) {
-                err = tr("--scale: от 1 до 100", "--scale: 1 to 100");
-                return -1;
-            }
-        } else if (a == "--position") {
-            if (!parse_int(v, 0, 100000, o.position)) {
-                err = tr("--position: номер записи от 0", "--position: a record number from 0");
-                return -1;
-            }
-        } else {
-            const char *const kinds[] = {"minute", "hour", "day"};
-            o.marks = -1;
-            for (int k = 0; k < 3; ++k)
-                if (v == kinds[k])
-                    o.marks = k;
-            if (o.marks < 0) {
-                err = "--marks: minute, hour " + std::string(tr("или", "or")) + " day";
-                return -1;
-            }
-        }
-        return 1;
-    };
-    if (!parse_archive_args(argc, argv, choice, own, error)) {
-        plot_usage(stderr);
+    if (!plot_options_of(a, o, error) || !archive_choice_of(a, choice, error)) {
+        print_help(plot_help, stderr);
         return fail(error, 2);
     }
     if (o.output.empty()) {
-        plot_usage(stderr);
+        print_help(plot_help, stderr);
         return fail(tr("не указан файл рисунка (-o)", "no picture file given (-o)"), 2);
     }
 
@@ -164,7 +160,8 @@ int cmd_plot(int argc, char **argv)
     std::vector<char *> args;
     char name[] = "tovra-plot", lang_option[] = "--lang", ru[] = "ru", en[] = "en";
     args.insert(args.end(), {name, lang_option, lang == 0 ? ru : en});
-    args.insert(args.end(), argv, argv + argc);
+    for (const std::string &w : a.words)
+        args.push_back(const_cast<char *>(w.c_str()));
     args.push_back(nullptr);
     std::fflush(nullptr);
     ::execv(painter.c_str(), args.data());

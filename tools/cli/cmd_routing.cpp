@@ -24,16 +24,6 @@ void on_break(int) { g_break.store(true); }
 // Every entry of a device list the library keeps (indices 0..200).
 constexpr int32_t list_last = 200;
 
-bool link_args(int argc, char **argv, const std::vector<std::string> &more_values,
-               const std::vector<std::string> &more_flags, args &a, std::string &error)
-{
-    std::vector<std::string> values = {"--port", "--speed", "--timeout"};
-    values.insert(values.end(), more_values.begin(), more_values.end());
-    std::vector<std::string> flags = {"--help"};
-    flags.insert(flags.end(), more_flags.begin(), more_flags.end());
-    return parse(argc, argv, values, flags, a, error);
-}
-
 int storage_failed()
 {
     std::string text = state_text(t5_svaz_state());
@@ -55,7 +45,7 @@ std::string entry_time(const tsyom_direntry &e)
     return buf;
 }
 
-int storage_list(const args &)
+int storage_list(const request &)
 {
     uint8_t files = 0;
     int32_t free_bytes = 0;
@@ -79,9 +69,9 @@ int storage_list(const args &)
     return status;
 }
 
-int storage_clear(const args &a)
+int storage_clear(const request &a)
 {
-    if (!a.has("--yes"))
+    if (!a.has(o_yes))
         return fail(tr("очистка стирает все файлы накопителя: добавьте --yes",
                        "clearing deletes every file on the storage: add --yes"),
                     2);
@@ -93,7 +83,7 @@ int storage_clear(const args &a)
     return 0;
 }
 
-int storage_download(const args &a)
+int storage_download(const request &a)
 {
     if (a.positional.size() != 2)
         return fail(tr("укажите номер файла: tovra storage download N -o ФАЙЛ",
@@ -118,19 +108,14 @@ int storage_download(const args &a)
         return fail(tr("файл неизвестного вида: ", "a file of unknown kind: ") + text_of(e.type_name));
     std::fprintf(stderr, "%s %ld: %s, %s %d\n", tr("файл", "file"), index, text_of(e.type_name).c_str(),
                  tr("прибор", "meter"), e.device_number);
-    std::vector<std::string> pass = {"--family", family};
-    for (const char *name : {"--port", "--speed", "--timeout", "-o", "--output"})
-        if (auto v = a.get(name)) {
-            pass.push_back(name);
-            pass.push_back(*v);
-        }
-    for (const char *flag : {"--force", "--info"})
-        if (a.has(flag))
-            pass.push_back(flag);
-    std::vector<char *> argv;
-    for (std::string &s : pass)
-        argv.push_back(s.data());
-    return cmd_download(static_cast<int>(argv.size()), argv.data());
+    // The download of the chosen file is tovra download of its family.
+    request d;
+    d.help = &download_help;
+    d.set(o_family, {family});
+    for (opt key : {o_port, o_speed, o_timeout, o_output, o_force, o_info})
+        if (a.has(key))
+            d.set(key, a.values(key));
+    return cmd_download(d);
 }
 
 std::vector<tprib_rec> load_devices()
@@ -163,33 +148,60 @@ bool switch_path(const std::string &path)
     return t5commut_commutate();
 }
 
-int cmd_scan(int argc, char **argv)
+namespace {
+
+constexpr option_row scan_rows[] = {
+    port_row, speed_row, timeout_row,
+    {{"--scan-timeout", t5::cmdline::takes::value, o_scan_timeout}, "S", "S",
+     "ожидание ответа, от 0.1 до 0.9 с (0.4)", "answer timeout, 0.1 to 0.9 s (0.4)"},
+};
+constexpr option_row storage_rows[] = {
+    port_row, speed_row, timeout_row,
+    output_row, output_long_row, force_row, info_row,
+    {{"--yes", t5::cmdline::takes::nothing, o_yes}, nullptr, nullptr,
+     "подтверждение: все файлы накопителя будут стерты", "confirm: every file on the storage will be deleted"},
+};
+
+}  // namespace
+
+const command_help scan_help {
+    "Использование: tovra scan [--port P] [--scan-timeout S]\n"
+    "  ищет приборы за коммутаторами и печатает пути к ним;\n"
+    "  Ctrl-C прерывает поиск (найденное до того печатается)\n",
+    "Usage: tovra scan [--port P] [--scan-timeout S]\n"
+    "  finds the meters behind commutators and prints their device paths;\n"
+    "  Ctrl-C stops the scan (what was found so far is printed)\n",
+    scan_rows};
+const command_help storage_help {
+    "Использование: tovra storage list | clear --yes | download N -o ФАЙЛ [--force]\n"
+    "  list      число файлов, свободная память и каталог накопителя\n"
+    "  clear     стереть все файлы накопителя\n"
+    "  download  загрузить файл N накопителя (и сохранить с -o)\n",
+    "Usage: tovra storage list | clear --yes | download N -o FILE [--force]\n"
+    "  list      file count, free memory and the directory of the storage\n"
+    "  clear     delete every file on the storage\n"
+    "  download  download file N of the storage (save it with -o)\n",
+    storage_rows};
+const command_help devices_help {
+    "Использование: tovra devices list | add ИМЯ ПУТЬ | remove N|ИМЯ\n"
+    "  список приборов за коммутаторами (tovracom.ini): имя и путь, как 5\\0\n",
+    "Usage: tovra devices list | add NAME PATH | remove N|NAME\n"
+    "  the list of meters behind commutators (tovracom.ini): a name and a path like 5\\0\n",
+    {}};
+
+int cmd_scan(const request &a)
 {
-    args a;
     std::string error;
-    if (!link_args(argc, argv, {"--scan-timeout"}, {}, a, error))
-        return fail(error, 2);
-    if (a.has("--help")) {
-        std::printf("%s", tr("Использование: tovra scan [--port P] [--scan-timeout S]\n"
-                             "  ищет приборы за коммутаторами и печатает пути к ним;\n"
-                             "  --scan-timeout S: ожидание ответа, от 0.1 до 0.9 с (0.4)\n"
-                             "  Ctrl-C прерывает поиск (найденное до того печатается)\n",
-                             "Usage: tovra scan [--port P] [--scan-timeout S]\n"
-                             "  finds the meters behind commutators and prints their device paths;\n"
-                             "  --scan-timeout S: answer timeout, 0.1 to 0.9 s (0.4)\n"
-                             "  Ctrl-C stops the scan (what was found so far is printed)\n"));
-        return 0;
-    }
     if (!apply_link_options(a, error))
         return fail(error, 2);
-    if (auto t = a.get("--scan-timeout")) {
+    if (auto t = a.get(o_scan_timeout)) {
         const double v = std::atof(t->c_str());
         if (!(v >= 0.1 && v <= 0.9))
             return fail(tr("--scan-timeout: от 0.1 до 0.9 с", "--scan-timeout: 0.1 to 0.9 seconds"), 2);
         t5commut_scantimeout(static_cast<float>(v));
     }
     uint8_t port = 0;
-    if (auto p = a.get("--port"); p && (*p == "COM2" || *p == "com2" || *p == "2"))
+    if (auto p = a.get(o_port); p && (*p == "COM2" || *p == "com2" || *p == "2"))
         port = 1;
 
     struct sigaction sa {};
@@ -238,25 +250,13 @@ int cmd_scan(int argc, char **argv)
     return break_sent ? 130 : 0;
 }
 
-int cmd_storage(int argc, char **argv)
+int cmd_storage(const request &a)
 {
-    args a;
     std::string error;
-    if (!link_args(argc, argv, {"-o", "--output"}, {"--yes", "--force", "--info"}, a, error))
-        return fail(error, 2);
     const std::string what = a.positional.empty() ? "" : a.positional.front();
-    if (a.has("--help") || (what != "list" && what != "clear" && what != "download")) {
-        std::printf("%s", tr("Использование: tovra storage list | clear --yes | download N -o ФАЙЛ [--force]\n"
-                             "  list      число файлов, свободная память и каталог накопителя\n"
-                             "  clear     стереть все файлы накопителя\n"
-                             "  download  загрузить файл N накопителя (и сохранить с -o)\n"
-                             "  --port P, --speed B, --timeout S: как у tovra download\n",
-                             "Usage: tovra storage list | clear --yes | download N -o FILE [--force]\n"
-                             "  list      file count, free memory and the directory of the storage\n"
-                             "  clear     delete every file on the storage\n"
-                             "  download  download file N of the storage (save it with -o)\n"
-                             "  --port P, --speed B, --timeout S: as for tovra download\n"));
-        return a.has("--help") ? 0 : 2;
+    if (what != "list" && what != "clear" && what != "download") {
+        print_help(storage_help, stdout);
+        return 2;
     }
     if (!apply_link_options(a, error))
         return fail(error, 2);
@@ -268,21 +268,14 @@ int cmd_storage(int argc, char **argv)
     return storage_download(a);
 }
 
-int cmd_devices(int argc, char **argv)
+int cmd_devices(const request &a)
 {
-    args a;
-    std::string error;
-    if (!parse(argc, argv, {}, {"--help"}, a, error))
-        return fail(error, 2);
     const std::string what = a.positional.empty() ? "" : a.positional.front();
     const bool known = (what == "list" && a.positional.size() == 1) || (what == "add" && a.positional.size() == 3) ||
                        (what == "remove" && a.positional.size() == 2);
-    if (a.has("--help") || !known) {
-        std::printf("%s", tr("Использование: tovra devices list | add ИМЯ ПУТЬ | remove N|ИМЯ\n"
-                             "  список приборов за коммутаторами (tovracom.ini): имя и путь, как 5\\0\n",
-                             "Usage: tovra devices list | add NAME PATH | remove N|NAME\n"
-                             "  the list of meters behind commutators (tovracom.ini): a name and a path like 5\\0\n"));
-        return a.has("--help") ? 0 : 2;
+    if (!known) {
+        print_help(devices_help, stdout);
+        return 2;
     }
     std::vector<tprib_rec> list = load_devices();
     if (what == "list") {

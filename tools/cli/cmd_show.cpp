@@ -20,23 +20,6 @@ namespace {
 using namespace t5::archive;
 
 
-void show_usage(FILE *out)
-{
-    std::fputs(tr("Использование: tovra show ФАЙЛ [--archive N] [--range \"Д.ММ ЧЧ:ММ\" \"Д.ММ ЧЧ:ММ\"]\n"
-                  "                  [--interval K] [--format text|csv|json] [--lang ru|en]\n"
-                  "  --archive N    архив 1..3 (по умолчанию последний с данными)\n"
-                  "  --range A B    только записи от A до B (\"5.03 7:05\", \"5.03\" или \"7:05\")\n"
-                  "  --interval K   только интервал без выключений № K\n"
-                  "  --format F     text: текст; csv: таблица; json: записи со значениями\n",
-                  "Usage: tovra show FILE [--archive N] [--range \"D.MM HH:MM\" \"D.MM HH:MM\"]\n"
-                  "                  [--interval K] [--format text|csv|json] [--lang ru|en]\n"
-                  "  --archive N    archive 1..3 (default: the last that holds data)\n"
-                  "  --range A B    only the records from A to B (\"5.03 7:05\", \"5.03\" or \"7:05\")\n"
-                  "  --interval K   only interval without shutdown No. K\n"
-                  "  --format F     text: the text view; csv: the table; json: records with values\n"),
-               out);
-}
-
 std::string json_string(const std::string &s)
 {
     std::string out = "\"";
@@ -182,31 +165,33 @@ void write_json(const archive_model &m)
 
 }  // namespace
 
-int cmd_show(int argc, char **argv)
+namespace {
+
+constexpr option_row show_rows[] = {
+    archive_row, range_row, interval_row,
+    {{"--format", t5::cmdline::takes::value, o_format}, "F", "F",
+     "text: текст; csv: таблица; json: записи со значениями", "text: the text view; csv: the table; json: records with values"},
+    lang_row,
+};
+
+}  // namespace
+
+const command_help show_help {
+    "Использование: tovra show ФАЙЛ [--archive N] [--range \"Д.ММ ЧЧ:ММ\" \"Д.ММ ЧЧ:ММ\"]\n"
+    "                  [--interval K] [--format text|csv|json] [--lang ru|en]\n",
+    "Usage: tovra show FILE [--archive N] [--range \"D.MM HH:MM\" \"D.MM HH:MM\"]\n"
+    "                  [--interval K] [--format text|csv|json] [--lang ru|en]\n",
+    show_rows, nullptr, nullptr, true};
+
+int cmd_show(const request &a)
 {
-    if (asks_for_help(argc, argv)) {
-        show_usage(stdout);
-        return 0;
-    }
     archive_choice choice;
-    std::string format = "text";
+    const std::string format = a.get(o_format).value_or("text");
     std::string error;
-    const auto own = [&](int n, char **args, int &i, std::string &err) {
-        if (std::strcmp(args[i], "--format") != 0)
-            return 0;
-        if (i + 1 >= n) {
-            err = tr("--format: нужно значение", "--format: a value is needed");
-            return -1;
-        }
-        format = args[++i];
-        if (format != "text" && format != "csv" && format != "json") {
-            err = "--format: text, csv " + std::string(tr("или", "or")) + " json";
-            return -1;
-        }
-        return 1;
-    };
-    if (!parse_archive_args(argc, argv, choice, own, error)) {
-        show_usage(stderr);
+    if (format != "text" && format != "csv" && format != "json")
+        error = "--format: text, csv " + std::string(tr("или", "or")) + " json";
+    if (!error.empty() || !archive_choice_of(a, choice, error)) {
+        print_help(show_help, stderr);
         return fail(error, 2);
     }
     opened_archive archive;

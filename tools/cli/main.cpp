@@ -10,39 +10,58 @@
 
 namespace {
 
+// The commands: name, function, the line of `tovra --help` in both
+// languages, and the command's own help and option table.
+struct command {
+    const char *name;
+    int (*run)(const cli::request &);
+    const cli::command_help &help;
+    const char *summary_ru, *summary_en;
+};
+
+const command commands[] = {
+    {"download", cli::cmd_download, cli::download_help, "загрузить архив прибора (и сохранить в файл с -o)",
+     "download the meter's archive memory (save it with -o)"},
+    {"info", cli::cmd_info, cli::info_help, "показать параметры и архивы файла или прибора",
+     "show parameters and archives of a file or a meter"},
+    {"show", cli::cmd_show, cli::show_help, "показать архив файла текстом, таблицей или записями",
+     "show an archive of a file as text, a table or records"},
+    {"export", cli::cmd_export, cli::export_help, "выгрузить архивы файла в книгу Excel или текстовый файл",
+     "export the archives of a file to an Excel workbook or a text file"},
+    {"plot", cli::cmd_plot, cli::plot_help, "нарисовать график величины архива файла в PNG",
+     "draw the graph of a quantity of a file's archive into a PNG"},
+    {"type", cli::cmd_type, cli::type_help, "узнать тип прибора", "ask the meter for its type"},
+    {"curvals", cli::cmd_curvals, cli::curvals_help, "загрузить текущие значения", "download the meter's current values"},
+    {"erase", cli::cmd_erase, cli::erase_help, "стереть архивы прибора (нужен --yes)",
+     "erase the meter's archives (needs --yes)"},
+    {"scan", cli::cmd_scan, cli::scan_help, "найти приборы за коммутаторами", "find the meters behind commutators"},
+    {"devices", cli::cmd_devices, cli::devices_help, "список приборов за коммутаторами (list, add, remove)",
+     "the list of meters behind commutators (list, add, remove)"},
+    {"storage", cli::cmd_storage, cli::storage_help, "накопитель архивов (list, clear, download)",
+     "the portable archive storage (list, clear, download)"},
+};
+
 void usage(FILE *out)
 {
-    std::fputs(cli::tr(
-                   "Использование: tovra [--lang ru|en] КОМАНДА [параметры]\n"
-                   "Команды:\n"
-                   "  download   загрузить архив прибора (и сохранить в файл с -o)\n"
-                   "  info       показать параметры и архивы файла или прибора\n"
-                   "  show       показать архив файла текстом, таблицей или записями\n"
-                   "  export     выгрузить архивы файла в книгу Excel или текстовый файл\n"
-                   "  plot       нарисовать график величины архива файла в PNG\n"
-                   "  type       узнать тип прибора\n"
-                   "  curvals    загрузить текущие значения\n"
-                   "  erase      стереть архивы прибора (нужен --yes)\n"
-                   "  scan       найти приборы за коммутаторами\n"
-                   "  devices    список приборов за коммутаторами (list, add, remove)\n"
-                   "  storage    накопитель архивов (list, clear, download)\n"
-                   "tovra КОМАНДА --help описывает параметры команды.\n",
-                   "Usage: tovra [--lang ru|en] COMMAND [options]\n"
-                   "Commands:\n"
-                   "  download   download the meter's archive memory (save it with -o)\n"
-                   "  info       show parameters and archives of a file or a meter\n"
-                   "  show       show an archive of a file as text, a table or records\n"
-                   "  export     export the archives of a file to an Excel workbook or a text file\n"
-                   "  plot       draw the graph of a quantity of a file's archive into a PNG\n"
-                   "  type       ask the meter for its type\n"
-                   "  curvals    download the meter's current values\n"
-                   "  erase      erase the meter's archives (needs --yes)\n"
-                   "  scan       find the meters behind commutators\n"
-                   "  devices    the list of meters behind commutators (list, add, remove)\n"
-                   "  storage    the portable archive storage (list, clear, download)\n"
-                   "tovra COMMAND --help describes the options of a command.\n"),
-               out);
+    std::string text = cli::tr("Использование: tovra [--lang ru|en] КОМАНДА [параметры]\nКоманды:\n",
+                               "Usage: tovra [--lang ru|en] COMMAND [options]\nCommands:\n");
+    for (const command &c : commands) {
+        char line[256];
+        std::snprintf(line, sizeof line, "  %-11s%s\n", c.name, cli::tr(c.summary_ru, c.summary_en));
+        text += line;
+    }
+    text += cli::tr("tovra КОМАНДА --help описывает параметры команды.\n",
+                    "tovra COMMAND --help describes the options of a command.\n");
+    std::fputs(text.c_str(), out);
 }
+
+// tovra's own options, before the command.
+enum { global_lang, global_help };
+constexpr t5::cmdline::option global_options[] = {
+    {"--lang", t5::cmdline::takes::value, global_lang},
+    {"--help", t5::cmdline::takes::nothing, global_help},
+    {"-h", t5::cmdline::takes::nothing, global_help},
+};
 
 }  // namespace
 
@@ -53,56 +72,31 @@ int main(int argc, char **argv)
     if (const char *l = std::getenv("LANG"); l && std::strncmp(l, "ru", 2) == 0)
         cli::lang = 0;
 
-    int i = 1;
-    for (; i < argc; ++i) {
-        const std::string a = argv[i];
-        if (a == "--lang" && i + 1 < argc) {
-            const std::string v = argv[++i];
-            if (v != "ru" && v != "en")
-                return cli::fail("--lang: ru or en");
-            cli::lang = v == "ru" ? 0 : 1;
-        } else if (a.rfind("--lang=", 0) == 0) {
-            const std::string v = a.substr(7);
-            if (v != "ru" && v != "en")
-                return cli::fail("--lang: ru or en");
-            cli::lang = v == "ru" ? 0 : 1;
-        } else if (a == "--help" || a == "-h") {
+    t5::cmdline::parsed line;
+    const t5::cmdline::outcome read =
+        t5::cmdline::parse(argc - 1, argv + 1, global_options, line, {.stop_at_argument = true});
+    // In their order: a --help before --lang speaks the language then chosen.
+    for (const t5::cmdline::given &g : line.options) {
+        if (g.row->key == global_help) {
             usage(stdout);
             return 0;
-        } else {
-            break;
         }
+        const std::string &v = g.values.front();
+        if (v != "ru" && v != "en")
+            return cli::fail("--lang: ru or en");
+        cli::lang = v == "ru" ? 0 : 1;
     }
-    if (i >= argc) {
+    const int at = 1 + line.next;
+    if (read && at >= argc) {
         usage(stderr);
         return 2;
     }
+    // A word the options before the command do not know is taken for the command.
+    const std::string name = read ? argv[at] : read.name;
     t5_change_language(static_cast<uint8_t>(cli::lang));
-    const std::string cmd = argv[i];
-    const int sub_argc = argc - i - 1;
-    char **sub_argv = argv + i + 1;
-    if (cmd == "download")
-        return cli::cmd_download(sub_argc, sub_argv);
-    if (cmd == "info")
-        return cli::cmd_info(sub_argc, sub_argv);
-    if (cmd == "show")
-        return cli::cmd_show(sub_argc, sub_argv);
-    if (cmd == "export")
-        return cli::cmd_export(sub_argc, sub_argv);
-    if (cmd == "plot")
-        return cli::cmd_plot(sub_argc, sub_argv);
-    if (cmd == "type")
-        return cli::cmd_type(sub_argc, sub_argv);
-    if (cmd == "curvals")
-        return cli::cmd_curvals(sub_argc, sub_argv);
-    if (cmd == "erase")
-        return cli::cmd_erase(sub_argc, sub_argv);
-    if (cmd == "scan")
-        return cli::cmd_scan(sub_argc, sub_argv);
-    if (cmd == "storage")
-        return cli::cmd_storage(sub_argc, sub_argv);
-    if (cmd == "devices")
-        return cli::cmd_devices(sub_argc, sub_argv);
+    for (const command &c : commands)
+        if (read && name == c.name)
+            return cli::run_command(c.help, c.run, argc - at - 1, argv + at + 1);
     usage(stderr);
-    return cli::fail(cli::tr("неизвестная команда ", "unknown command ") + cmd, 2);
+    return cli::fail(cli::tr("неизвестная команда ", "unknown command ") + name, 2);
 }

@@ -20,5 +20,5 @@ int main(int argc, char **argv)
         i += 2;
     }
     t5_change_language(static_cast<uint8_t>(cli::lang));
-    return cli::cmd_plot(argc - i, argv + i);
+    return cli::run_command(cli::plot_help, cli::cmd_plot, argc - i, argv + i);
 }
