@@ -119,8 +119,9 @@ bool wait_for_job(const char *what);
 // One error line on standard error; returns the exit status to use.
 int fail(const std::string &message, int status = 1);
 
-// The reason the port could not be opened, if any.
-std::string port_problem();
+// Why the last exchange failed: its state, and the reason the port could not
+// be opened when it could not.
+std::string exchange_reason();
 
 // The commands: each runs on its request and returns the exit status; the
 // help of each is beside it, and the table in main.cpp names them all.

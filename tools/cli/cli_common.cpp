@@ -90,15 +90,16 @@ bool take_language(const t5::cmdline::parsed &line, std::string &error)
 
 void print_help(const command_help &help, FILE *out)
 {
-    // The help column: 15 characters after the indent, or wider when an
-    // option with its value needs it.
+    // The help column: 15 characters after the indent, or wider when a
+    // listed option with its value needs it.
     std::vector<std::string> heads;
     size_t column = 15;
     for (const option_row &row : help.options) {
         std::string head(row.read.name);
         if (const char *v = tr(row.value_ru, row.value_en))
             head += std::string(" ") + v;
-        column = std::max(column, width_of(head) + 2);
+        if (tr(row.help_ru, row.help_en))
+            column = std::max(column, width_of(head) + 2);
         heads.push_back(head);
     }
     std::string text = tr(help.usage_ru, help.usage_en);
@@ -222,12 +223,13 @@ bool family_code(const request &a, uint8_t &code, std::string &error)
     return true;
 }
 
-std::string port_problem()
+std::string exchange_reason()
 {
-    char buf[512];
-    if (t5_port_error(buf, sizeof buf) > 0)
-        return buf;
-    return {};
+    std::string text = state_text(t5_svaz_state());
+    char why[512];
+    if (t5_port_error(why, sizeof why) > 0)
+        text += std::string(" (") + why + ")";
+    return text;
 }
 
 bool wait_for_job(const char *what)

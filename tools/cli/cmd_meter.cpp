@@ -40,14 +40,7 @@ const char *start_error(int32_t code)
 }
 
 // The failure of an exchange, with the port's reason when it could not open.
-int exchange_failed()
-{
-    std::string msg = state_text(t5_svaz_state());
-    const std::string why = port_problem();
-    if (!why.empty())
-        msg += " (" + why + ")";
-    return fail(msg);
-}
+int exchange_failed() { return fail(exchange_reason()); }
 
 }  // namespace
 

@@ -24,14 +24,7 @@ void on_break(int) { g_break.store(true); }
 // Every entry of a device list the library keeps (indices 0..200).
 constexpr int32_t list_last = 200;
 
-int storage_failed()
-{
-    std::string text = state_text(t5_svaz_state());
-    const std::string why = port_problem();
-    if (!why.empty())
-        text += " (" + why + ")";
-    return fail(tr("накопитель: ", "storage: ") + text);
-}
+int storage_failed() { return fail(tr("накопитель: ", "storage: ") + exchange_reason()); }
 
 std::string entry_time(const tsyom_direntry &e)
 {
