@@ -78,6 +78,14 @@ int main(int argc, char **argv)
     if (!lorvex.start(options))
         return 1;
     t5::shell::Tmainform &w = lorvex.main_window();
+    // The window's panels, reached by their object names.
+    auto *table_view = w.findChild<t5::shell::table_panel *>(QStringLiteral("table_panel"));
+    auto *text_view = w.findChild<t5::shell::text_panel *>(QStringLiteral("text_panel"));
+    auto *graph_view = w.findChild<t5::shell::graph_panel *>(QStringLiteral("graph_panel"));
+    if (!table_view || !text_view || !graph_view) {
+        std::fprintf(stderr, "the window has no table, text or graph panel\n");
+        return 1;
+    }
 
     std::printf("lorvex offscreen: open an archive file by name until every view is ready (%d runs)\n", runs);
     std::printf("%-24s %8s %10s %10s %10s\n", "input", "records", "best ms", "median ms", "text lines");
@@ -118,15 +126,15 @@ int main(int argc, char **argv)
                 std::printf("  %-28s %8.2f ms\n", what, std::chrono::duration<double, std::milli>(b - a).count());
             };
             part("model rebuild", [&] { w.model().rebuild(); });
-            part("table", [&] { w.table_view->show_table(false); });
+            part("table", [&] { table_view->show_table(false); });
             QString err;
-            part("text view and its file", [&] { w.text_view->build(w.model().text_lines(), w.archive_folder, err); });
-            part("graph", [&] { w.graph_view->reset(); });
+            part("text view and its file", [&] { text_view->build(w.model().text_lines(), w.archive_folder, err); });
+            part("graph", [&] { graph_view->reset(); });
             part("paint", [&] { w.repaint(); });
             part("fetch records", [&] { w.fetch_records(); });
         }
         std::printf("%-24s %8d %10.1f %10.1f %10lld\n", in.name, records, ms.front(), ms[ms.size() / 2],
-                    static_cast<long long>(w.text_view->RichEd->blockCount()));
+                    static_cast<long long>(text_view->RichEd->blockCount()));
     }
     if (dialogs.messages)
         std::printf("(%d messages were shown)\n", dialogs.messages);

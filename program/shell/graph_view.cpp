@@ -15,6 +15,7 @@
 #include <QSpinBox>
 #include <QVBoxLayout>
 
+#include "control_table.h"
 #include "graph_paint.h"
 
 namespace t5::shell {
@@ -58,29 +59,27 @@ void graph_image_widget::mouseMoveEvent(QMouseEvent *event)
 
 // ---- the tab ----
 
-graph_panel::graph_panel(const t5::archive::archive_model &model, QWidget *parent)
+graph_panel::graph_panel(const t5::archive::archive_model &model, t5::lang::localization &loc, QWidget *parent)
     : QWidget(parent), model_(model), geometry_(model)
 {
     setObjectName(QStringLiteral("graph_panel"));
+    using p = graph_panel;
+    static constexpr control_row<graph_panel> rows[] = {
+        {control<&p::grpar_label>, "grpar_label", 721},
+        {control<&p::grpar_sel>, "grpar_sel"},
+        {control<&p::gr_marktime_label>, "gr_marktime_label", 722},
+        {control<&p::zas_t_combo>, "zas_t_combo"},
+        {control<&p::gr_scale_label>, "gr_scale_label", 723},
+        {control<&p::grmash_spin>, "grmash_spin"},
+        {control<&p::grwin_size_lab>, "grwin_size_lab"},
+        {control<&p::grwin_pos_lab>, "grwin_pos_lab"},
+    };
+    const control_table<graph_panel> controls(*this, rows);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 
     auto *choices = new QHBoxLayout;
-    auto label = [this](const char *name, const char *text) {
-        auto *l = new QLabel(QString::fromUtf8(text), this);
-        l->setObjectName(QString::fromLatin1(name));
-        return l;
-    };
-    grpar_label = label("grpar_label", "Параметр");
-    grpar_sel = new QComboBox(this);
-    grpar_sel->setObjectName(QStringLiteral("grpar_sel"));
     grpar_sel->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    gr_marktime_label = label("gr_marktime_label", "Засечки по времени:");
-    zas_t_combo = new QComboBox(this);
-    zas_t_combo->setObjectName(QStringLiteral("zas_t_combo"));
-    gr_scale_label = label("gr_scale_label", "Масштаб (%):");
-    grmash_spin = new QSpinBox(this);
-    grmash_spin->setObjectName(QStringLiteral("grmash_spin"));
     choices->addWidget(grpar_label);
     choices->addWidget(grpar_sel, 1);
     choices->addSpacing(8);
@@ -92,8 +91,6 @@ graph_panel::graph_panel(const t5::archive::archive_model &model, QWidget *paren
     layout->addLayout(choices);
 
     auto *window_row = new QHBoxLayout;
-    grwin_size_lab = label("grwin_size_lab", "");
-    grwin_pos_lab = label("grwin_pos_lab", "");
     window_row->addWidget(grwin_size_lab, 1);
     window_row->addWidget(grwin_pos_lab, 1);
     layout->addLayout(window_row);
@@ -129,6 +126,7 @@ graph_panel::graph_panel(const t5::archive::archive_model &model, QWidget *paren
     connect(minpos_scroll, &QScrollBar::valueChanged, this, [this](int) { minpos_scrollChange(); });
     connect(zas_t_combo, &QComboBox::activated, this, [this](int) { zas_t_comboChange(); });
     connect(graph_im, &graph_image_widget::mouse_moved, this, &graph_panel::graph_imMouseMove);
+    controls.label(loc);
     draw();
 }
 

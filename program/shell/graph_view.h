@@ -10,6 +10,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include "lang/strings.h"
 #include "tablplot.h"
 
 class QComboBox;
@@ -41,7 +42,7 @@ private:
 class graph_panel : public QWidget {
     Q_OBJECT
 public:
-    explicit graph_panel(const t5::archive::archive_model &model, QWidget *parent = nullptr);
+    graph_panel(const t5::archive::archive_model &model, t5::lang::localization &loc, QWidget *parent = nullptr);
 
     QLabel *grpar_label = nullptr, *gr_marktime_label = nullptr, *gr_scale_label = nullptr;
     QComboBox *grpar_sel = nullptr, *zas_t_combo = nullptr;

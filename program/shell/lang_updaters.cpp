@@ -2,6 +2,7 @@
 #include "lang_updaters.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QGroupBox>
 #include <QLabel>
 #include <QStackedWidget>
@@ -9,8 +10,13 @@
 
 namespace t5::shell {
 
-void tcaption_updator::set_caption(QWidget *control, const QString &text)
+void tcaption_updator::set_caption(QObject *object, const QString &text)
 {
+    if (auto *action = qobject_cast<QAction *>(object)) {
+        action->setText(text);
+        return;
+    }
+    auto *control = qobject_cast<QWidget *>(object);
     if (!control)
         return;
     if (auto *label = qobject_cast<QLabel *>(control)) {
@@ -35,11 +41,13 @@ void tcaption_updator::update() { set_caption(control_.data(), pool_qtext(loc_, 
 
 void thint_updator::update()
 {
-    if (control_)
-        control_->setToolTip(pool_qtext(loc_, id_));
+    if (auto *action = qobject_cast<QAction *>(control_.data()))
+        action->setToolTip(pool_qtext(loc_, id_));
+    else if (auto *control = qobject_cast<QWidget *>(control_.data()))
+        control->setToolTip(pool_qtext(loc_, id_));
 }
 
-void register_caption(t5::lang::localization &loc, QWidget *control, int32_t caption_id, int32_t hint_id)
+void register_caption(t5::lang::localization &loc, QObject *control, int32_t caption_id, int32_t hint_id)
 {
     if (caption_id)
         loc.updaters().add(std::make_unique<tcaption_updator>(loc, control, caption_id));

@@ -81,7 +81,7 @@ bool lorvex_app::start(const start_options &options)
     pleasewait_ = std::make_unique<Tpleasewait_form>(main_.get());
     selxls_ = std::make_unique<Tselxls_frm>(loc_, main_.get());
     main_->set_pleasewait(pleasewait_.get());
-    main_->selxls_frm = selxls_.get();
+    main_->set_selxls(selxls_.get());
     main_->load_recent_files(QDir(program_folder(options)).filePath(QString::fromLatin1(recent_files::file_name)));
     QObject::connect(main_.get(), &Tmainform::about_requested, main_.get(),
                      [this] { dialog_service::current().exec(*about_); });

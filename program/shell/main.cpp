@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QPixmap>
-#include <QTabWidget>
 #include <QTimer>
 
 #include "cli/options.h"
@@ -34,14 +33,6 @@ public:
     }
     int exec(QDialog &) override { return 0; }
 };
-
-QWidget *tab_named(t5::shell::Tmainform &w, const QString &name)
-{
-    for (QWidget *page : {w.load_page, w.pars_sheet, w.table_sheet, w.text_sheet, w.graph_sheet, w.nastr_sheet})
-        if (page->objectName() == name)
-            return page;
-    return w.pars_sheet;
-}
 
 }  // namespace
 
@@ -102,7 +93,8 @@ int main(int argc, char **argv)
         t5::shell::Tmainform &w = lorvex.main_window();
         w.resize(w.minimumSize());
         w.askbuttonClick();
-        w.pagecontrol1->setCurrentWidget(tab_named(w, screenshot_tab));
+        if (!w.show_tab(screenshot_tab))
+            w.show_tab(QStringLiteral("pars_sheet"));
         QApplication::processEvents();
         const bool saved = w.grab().save(screenshot);
         std::fprintf(stderr, "lorvex: %s %s (download %s)\n", saved ? "saved" : "could not save",

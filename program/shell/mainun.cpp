@@ -1,14 +1,11 @@
-// The main window: its controls, menus, language updaters and relabelling.
+// The main window: its table of controls, their places, the menus and the
+// relabelling of what is not a plain caption.
 #include "mainun.h"
 
 #include <QAction>
 #include <QActionGroup>
-#include <QApplication>
 #include <QButtonGroup>
-#include <QCheckBox>
 #include <QComboBox>
-#include <QFontMetrics>
-#include <QFormLayout>
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -16,39 +13,26 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSpinBox>
 #include <QStatusBar>
 #include <QStyle>
 #include <QTabWidget>
-#include <QTimeEdit>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "control_table.h"
+#include "display_view.h"
 #include "help_window.h"
 #include "lang_updaters.h"
 #include "pictures.h"
 
 namespace t5::shell {
 namespace {
-
-template <typename W>
-W *named(W *w, const char *name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
-QLineEdit *read_only_edit(QWidget *parent, const char *name)
-{
-    auto *e = named(new QLineEdit(parent), name);
-    e->setReadOnly(true);
-    return e;
-}
 
 const char *const port_items[] = {"COM1", "COM2"};
 const char *const speed_items[] = {"600", "1200", "2400", "4800", "9600", "19200", "57600"};
@@ -63,6 +47,80 @@ Tmainform::Tmainform(const library_table &lib, t5::lang::localization &loc, QWid
     for (size_t k = 0; k < state_texts.size(); ++k)
         state_texts[k] = QString::fromStdString(loc_.text(350 + static_cast<int32_t>(k), t5::lang::russian)).left(40);
 
+    // The window's controls: member, object name, caption, hint.
+    using f = Tmainform;
+    static constexpr control_row<Tmainform> rows[] = {
+        // menus (the Language menu keeps its words in every language)
+        {control<&f::file_item>, "file_item", 105},
+        {control<&f::open_item>, "open_item", 106},
+        {control<&f::saveas_item>, "saveas_item", 107},
+        {control<&f::exit_item>, "exit_item", 108},
+        {control<&f::language_item>, "language_item"},
+        {control<&f::ruslang_item>, "ruslang_item"},
+        {control<&f::englang_item>, "englang_item"},
+        {control<&f::help_item>, "help_item", 109},
+        {control<&f::sod_item>, "sod_item", 111},
+        {control<&f::about_item>, "about_item", 110},
+        // speed buttons, archive chooser, tabs
+        {control<&f::speedopen>, "speedopen", 0, 112},
+        {control<&f::speedsaveas>, "speedsaveas", 0, 113},
+        {control<&f::speedexit>, "speedexit", 0, 114},
+        {control<&f::Bevel1>, "Bevel1"},
+        {control<&f::dataarc_label>, "dataarc_label", 115},
+        {control<&f::arcsel_combo>, "arcsel_combo"},
+        {control<&f::pagecontrol1>, "pagecontrol1"},
+        {control<&f::load_page>, "load_page", 126},
+        {control<&f::pars_sheet>, "pars_sheet", 127},
+        {control<&f::table_sheet>, "table_sheet", 128},
+        {control<&f::text_sheet>, "text_sheet", 129},
+        {control<&f::graph_sheet>, "graph_sheet", 130},
+        {control<&f::nastr_sheet>, "nastr_sheet", 131},
+        // loading tab
+        {control<&f::port_label>, "port_label", 116},
+        {control<&f::port_combo>, "port_combo"},
+        {control<&f::speed_label>, "speed_label", 117},
+        {control<&f::speed_combo>, "speed_combo"},
+        {control<&f::askbutton>, "askbutton", 122, 123},
+        {control<&f::break_button>, "break_button", 124, 125},
+        {control<&f::recv_label>, "recv_label", 118},
+        {control<&f::recvprogrs>, "recvprogrs"},
+        {control<&f::sost_label>, "sost_label", 119},
+        {control<&f::state_obmen_edit>, "state_obmen_edit"},
+        {control<&f::GroupBox_connecttype>, "GroupBox_connecttype", 154},
+        {control<&f::radio_connecttype, 0>, "radio_connecttype_0", 155},
+        {control<&f::radio_connecttype, 1>, "radio_connecttype_1", 151},
+        {control<&f::radio_connecttype, 2>, "radio_connecttype_2", 160},
+        {control<&f::GroupBox_direct>, "GroupBox_direct"},
+        {control<&f::GroupBox_commut>, "GroupBox_commut"},
+        {control<&f::label_prpath>, "label_prpath", 153},
+        {control<&f::prib_path_edit>, "prib_path_edit"},
+        {control<&f::scannet_button>, "scannet_button", 152},
+        {control<&f::groupbox_syom>, "groupbox_syom"},
+        {control<&f::syom_ListBox>, "syom_ListBox"},
+        {control<&f::read_syom_button>, "read_syom_button", 1200, 1201},
+        {control<&f::clear_syom_button>, "clear_syom_button", 1202, 1203},
+        // parameters tab
+        {control<&f::par_curpar_label>, "par_curpar_label", 602},
+        {control<&f::par_totv_label>, "par_totv_label", 605},
+        {control<&f::vtot_edit>, "vtot_edit"},
+        {control<&f::par_dtime_label>, "par_dtime_label", 606},
+        {control<&f::dtime_edit>, "dtime_edit"},
+        {control<&f::par_ntime_label>, "par_ntime_label", 607},
+        {control<&f::timenar_edit>, "timenar_edit"},
+        {control<&f::par_temperat_label>, "par_temperat_label", 621},
+        {control<&f::temperat_edit>, "temperat_edit"},
+        {control<&f::par_zamerid_label>, "par_zamerid_label", 625},
+        {control<&f::zamerid_edit>, "zamerid_edit"},
+        {control<&f::sreda_label>, "sreda_label", 626},
+        {control<&f::sreda_edit>, "sreda_edit"},
+        {control<&f::Serial2_label>, "Serial2_label", 156},
+        {control<&f::serial2_edit>, "serial2_edit"},
+        {control<&f::createdir_button>, "createdir_button", 158, 159},
+        // table tab
+        {control<&f::serial_label>, "serial_label"},
+    };
+    const control_table<Tmainform> controls(*this, rows);
+
     build_menus();
     build_files_menu();
 
@@ -70,60 +128,29 @@ Tmainform::Tmainform(const library_table &lib, t5::lang::localization &loc, QWid
     auto *layout = new QVBoxLayout(central);
     layout->setContentsMargins(4, 2, 4, 4);
 
-    // Speed buttons.
     auto *speed_row = new QHBoxLayout;
-    auto speed_button = [&](const char *name, QStyle::StandardPixmap pm, QAction *same_as) {
-        auto *b = named(new QToolButton(central), name);
-        b->setIcon(style()->standardIcon(pm));
-        b->setAutoRaise(true);
-        b->setIconSize(QSize(20, 20));
-        connect(b, &QToolButton::clicked, same_as, &QAction::trigger);
-        speed_row->addWidget(b);
-        return b;
-    };
-    speedopen = speed_button("speedopen", QStyle::SP_DialogOpenButton, open_item);
-    speedsaveas = speed_button("speedsaveas", QStyle::SP_DialogSaveButton, saveas_item);
-    speedexit = speed_button("speedexit", QStyle::SP_DialogCloseButton, exit_item);
-    speedopen->setToolTip(QStringLiteral("Открыть файл"));
-    speedsaveas->setToolTip(QStringLiteral("Сохранить как ..."));
-    speedexit->setToolTip(QStringLiteral("Выход"));
-    speed_row->addStretch(1);
+    build_speed_buttons(speed_row);
     layout->addLayout(speed_row);
 
-    Bevel1 = named(new QFrame(central), "Bevel1");
     Bevel1->setFrameShape(QFrame::HLine);
     Bevel1->setFrameShadow(QFrame::Sunken);
     layout->addWidget(Bevel1);
 
     auto *arc_row = new QHBoxLayout;
-    dataarc_label = named(new QLabel(QStringLiteral("Данные по архиву:"), central), "dataarc_label");
-    arcsel_combo = named(new QComboBox(central), "arcsel_combo");
     arcsel_combo->setEnabled(false);
     arcsel_combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     arc_row->addWidget(dataarc_label);
     arc_row->addWidget(arcsel_combo, 1);
     layout->addLayout(arc_row);
 
-    pagecontrol1 = named(new QTabWidget(central), "pagecontrol1");
     pagecontrol1->setMinimumSize(609, 380);
     layout->addWidget(pagecontrol1, 1);
     setCentralWidget(central);
 
-    load_page = named(new QWidget, "load_page");
-    pars_sheet = named(new QWidget, "pars_sheet");
-    table_sheet = named(new QWidget, "table_sheet");
-    text_sheet = named(new QWidget, "text_sheet");
-    graph_sheet = named(new QWidget, "graph_sheet");
-    nastr_sheet = named(new QWidget, "nastr_sheet");
-    pagecontrol1->addTab(load_page, QStringLiteral("Загрузка архива"));
-    pagecontrol1->addTab(pars_sheet, QStringLiteral("Параметры"));
-    pagecontrol1->addTab(table_sheet, QStringLiteral("Таблица"));
-    pagecontrol1->addTab(text_sheet, QStringLiteral("Текст"));
-    pagecontrol1->addTab(graph_sheet, QStringLiteral("График"));
-    pagecontrol1->addTab(nastr_sheet, QStringLiteral("Настройка"));
+    for (QWidget *page : {load_page, pars_sheet, table_sheet, text_sheet, graph_sheet, nastr_sheet})
+        pagecontrol1->addTab(page, QString());
     for (QWidget *view : {table_sheet, text_sheet, graph_sheet, nastr_sheet})
         new QVBoxLayout(view);  // the views and the settings tab put their widgets here
-    serial_label = named(new QLabel(table_sheet), "serial_label");
     table_sheet->layout()->addWidget(serial_label);
 
     build_load_page();
@@ -141,8 +168,9 @@ Tmainform::Tmainform(const library_table &lib, t5::lang::localization &loc, QWid
     model_.set_message_sink(
         [this](int32_t id, std::string_view caption) { notify(id, caption, dialog_service::icon::error); });
 
-    // Window creation.
-    register_updaters();
+    // Window creation: the texts of the language, then the start state.
+    loc_.updaters().add(std::make_unique<tmainfrm_updator>(*this));
+    controls.label(loc_);
     choose_speed_item(0);
     recvprogrs->setMinimum(0);
     recvprogrs->setValue(0);
@@ -167,32 +195,30 @@ Tmainform::~Tmainform()
 void Tmainform::build_menus()
 {
     QMenuBar *bar = menuBar();
-    QMenu *file = bar->addMenu(QStringLiteral("Файл"));
-    file_item = file->menuAction();
-    file_item->setObjectName(QStringLiteral("file_item"));
-    open_item = named(file->addAction(QStringLiteral("Открыть")), "open_item");
-    saveas_item = named(file->addAction(QStringLiteral("Сохранить как ...")), "saveas_item");
-    file->addSeparator();
-    exit_item = named(file->addAction(QStringLiteral("Выход")), "exit_item");
+    auto menu_of = [&](QAction *item, std::initializer_list<QAction *> items) {
+        auto *menu = new QMenu(this);
+        for (QAction *a : items)
+            if (a)
+                menu->addAction(a);
+            else
+                menu->addSeparator();
+        item->setMenu(menu);
+        bar->addAction(item);
+    };
+    menu_of(file_item, {open_item, saveas_item, nullptr, exit_item});
+    menu_of(language_item, {ruslang_item, englang_item});
+    menu_of(help_item, {sod_item, about_item});
 
-    // The Language menu keeps its words in every language.
-    QMenu *language = bar->addMenu(QStringLiteral("Language"));
-    language_item = language->menuAction();
+    language_item->setText(QStringLiteral("Language"));
+    ruslang_item->setText(QStringLiteral("Russian"));
+    englang_item->setText(QStringLiteral("English"));
     language_group = new QActionGroup(this);
     language_group->setExclusive(true);
-    ruslang_item = named(language->addAction(QStringLiteral("Russian")), "ruslang_item");
-    englang_item = named(language->addAction(QStringLiteral("English")), "englang_item");
     for (QAction *a : {ruslang_item, englang_item}) {
         a->setCheckable(true);
         language_group->addAction(a);
     }
-
-    QMenu *help = bar->addMenu(QStringLiteral("Помощь"));
-    help_item = help->menuAction();
-    help_item->setObjectName(QStringLiteral("help_item"));
-    sod_item = named(help->addAction(QStringLiteral("Содержание")), "sod_item");
     sod_item->setShortcut(QKeySequence::HelpContents);
-    about_item = named(help->addAction(QStringLiteral("О программе")), "about_item");
 
     connect(open_item, &QAction::triggered, this, &Tmainform::open_itemClick);
     connect(saveas_item, &QAction::triggered, this, &Tmainform::save_as_requested);
@@ -203,28 +229,38 @@ void Tmainform::build_menus()
     connect(about_item, &QAction::triggered, this, &Tmainform::about_requested);
 }
 
+void Tmainform::build_speed_buttons(QBoxLayout *row)
+{
+    const std::pair<QToolButton *, QStyle::StandardPixmap> buttons[] = {
+        {speedopen, QStyle::SP_DialogOpenButton},
+        {speedsaveas, QStyle::SP_DialogSaveButton},
+        {speedexit, QStyle::SP_DialogCloseButton},
+    };
+    QAction *const same_as[] = {open_item, saveas_item, exit_item};
+    for (size_t i = 0; i < std::size(buttons); ++i) {
+        QToolButton *b = buttons[i].first;
+        b->setIcon(style()->standardIcon(buttons[i].second));
+        b->setAutoRaise(true);
+        b->setIconSize(QSize(20, 20));
+        connect(b, &QToolButton::clicked, same_as[i], &QAction::trigger);
+        row->addWidget(b);
+    }
+    row->addStretch(1);
+}
+
 void Tmainform::build_load_page()
 {
     auto *page = new QVBoxLayout(load_page);
     auto *grid = new QGridLayout;
-    port_label = named(new QLabel(QStringLiteral("Порт:"), load_page), "port_label");
-    port_combo = named(new QComboBox(load_page), "port_combo");
     port_combo->setEditable(true);
     for (const char *p : port_items)
         port_combo->addItem(QString::fromLatin1(p));
-    speed_label = named(new QLabel(QStringLiteral("Скорость (бит/с):"), load_page), "speed_label");
-    speed_combo = named(new QComboBox(load_page), "speed_combo");
     speed_combo->setEditable(true);
     for (const char *s : speed_items)
         speed_combo->addItem(QString::fromLatin1(s));
-    askbutton = named(new QPushButton(QStringLiteral("Загрузить архив"), load_page), "askbutton");
-    break_button = named(new QPushButton(QStringLiteral("Прервать"), load_page), "break_button");
     break_button->setEnabled(false);
-    recv_label = named(new QLabel(QStringLiteral("Прием:"), load_page), "recv_label");
-    recvprogrs = named(new QProgressBar(load_page), "recvprogrs");
     recvprogrs->setRange(0, 100);
-    sost_label = named(new QLabel(QStringLiteral("Состояние:"), load_page), "sost_label");
-    state_obmen_edit = read_only_edit(load_page, "state_obmen_edit");
+    state_obmen_edit->setReadOnly(true);
 
     grid->addWidget(port_label, 0, 0);
     grid->addWidget(port_combo, 0, 1);
@@ -240,33 +276,21 @@ void Tmainform::build_load_page()
     grid->setColumnStretch(2, 1);
     page->addLayout(grid);
 
-    GroupBox_connecttype = named(new QGroupBox(QStringLiteral("Способ связи"), load_page), "GroupBox_connecttype");
     auto *types = new QHBoxLayout(GroupBox_connecttype);
     connecttype_group = new QButtonGroup(this);
     for (int i = 0; i < 3; ++i) {
-        radio_connecttype[static_cast<size_t>(i)] = new QRadioButton(GroupBox_connecttype);
-        radio_connecttype[static_cast<size_t>(i)]->setObjectName(QStringLiteral("radio_connecttype_%1").arg(i));
         connecttype_group->addButton(radio_connecttype[static_cast<size_t>(i)], i);
         types->addWidget(radio_connecttype[static_cast<size_t>(i)]);
     }
     page->addWidget(GroupBox_connecttype);
 
-    GroupBox_direct = named(new QGroupBox(load_page), "GroupBox_direct");
     GroupBox_direct->setFlat(true);
     new QVBoxLayout(GroupBox_direct);
-    GroupBox_commut = named(new QGroupBox(load_page), "GroupBox_commut");
     auto *commut = new QHBoxLayout(GroupBox_commut);
-    label_prpath = named(new QLabel(QStringLiteral("Путь к прибору"), GroupBox_commut), "label_prpath");
-    prib_path_edit = named(new QLineEdit(GroupBox_commut), "prib_path_edit");
-    scannet_button = named(new QPushButton(QStringLiteral("Поиск приборов"), GroupBox_commut), "scannet_button");
     commut->addWidget(label_prpath);
     commut->addWidget(prib_path_edit, 1);
     commut->addWidget(scannet_button);
-    groupbox_syom = named(new QGroupBox(load_page), "groupbox_syom");
     auto *syom = new QGridLayout(groupbox_syom);
-    syom_ListBox = named(new QListWidget(groupbox_syom), "syom_ListBox");
-    read_syom_button = named(new QPushButton(QStringLiteral("Получить список"), groupbox_syom), "read_syom_button");
-    clear_syom_button = named(new QPushButton(QStringLiteral("Очистить память"), groupbox_syom), "clear_syom_button");
     syom->addWidget(syom_ListBox, 0, 0, 3, 1);
     syom->addWidget(read_syom_button, 0, 1);
     syom->addWidget(clear_syom_button, 1, 1);
@@ -293,177 +317,32 @@ void Tmainform::build_load_page()
 void Tmainform::build_pars_sheet()
 {
     auto *page = new QVBoxLayout(pars_sheet);
-    par_curpar_label = named(new QLabel(QStringLiteral("Текущие параметры прибора"), pars_sheet), "par_curpar_label");
     QFont bold = par_curpar_label->font();
     bold.setBold(true);
     par_curpar_label->setFont(bold);
     page->addWidget(par_curpar_label);
 
     auto *form = new QGridLayout;
-    struct row {
-        QLabel *&label;
-        const char *label_name;
-        const char *text;
-        QLineEdit *&edit;
-        const char *edit_name;
-    };
-    row rows[] = {
-        {par_totv_label, "par_totv_label", "Суммарный объем  (м3)", vtot_edit, "vtot_edit"},
-        {par_dtime_label, "par_dtime_label", "Дата и время", dtime_edit, "dtime_edit"},
-        {par_ntime_label, "par_ntime_label", "Время наработки (часов)", timenar_edit, "timenar_edit"},
-        {par_temperat_label, "par_temperat_label", "Температура  пара (°C)", temperat_edit, "temperat_edit"},
-        {par_zamerid_label, "par_zamerid_label", "Номер замера", zamerid_edit, "zamerid_edit"},
-        {sreda_label, "sreda_label", "Среда", sreda_edit, "sreda_edit"},
-        {Serial2_label, "Serial2_label", "Серийный номер прибора", serial2_edit, "serial2_edit"},
+    const std::pair<QLabel *, QLineEdit *> rows[] = {
+        {par_totv_label, vtot_edit},         {par_dtime_label, dtime_edit},     {par_ntime_label, timenar_edit},
+        {par_temperat_label, temperat_edit}, {par_zamerid_label, zamerid_edit}, {sreda_label, sreda_edit},
+        {Serial2_label, serial2_edit},
     };
     int r = 0;
-    for (row &x : rows) {
-        x.label = named(new QLabel(QString::fromUtf8(x.text), pars_sheet), x.label_name);
-        x.edit = read_only_edit(pars_sheet, x.edit_name);
-        form->addWidget(x.label, r, 0);
-        form->addWidget(x.edit, r, 1);
+    for (const auto &[label, edit] : rows) {
+        edit->setReadOnly(true);
+        form->addWidget(label, r, 0);
+        form->addWidget(edit, r, 1);
         ++r;
     }
-    createdir_button = named(new QPushButton(QStringLiteral("Создать папку"), pars_sheet), "createdir_button");
     form->addWidget(createdir_button, r - 1, 2);
     form->setColumnStretch(1, 1);
     page->addLayout(form);
 
-    arc_otobr_box = named(new QGroupBox(QStringLiteral("Параметры отображения архива"), pars_sheet), "arc_otobr_box");
-    arc_otobr_box->setEnabled(false);
-    auto *box = new QGridLayout(arc_otobr_box);
-    arc_selogr_gr = named(new QGroupBox(QStringLiteral("Отображать"), arc_otobr_box), "arc_selogr_gr");
-    auto *sel = new QVBoxLayout(arc_selogr_gr);
-    arc_selogr_group = new QButtonGroup(this);
-    const char *const sel_items[] = {"Весь архив", "Временной диапазон", "Интервал без выключений "};
-    for (int i = 0; i < 3; ++i) {
-        auto *rb = new QRadioButton(QString::fromUtf8(sel_items[i]), arc_selogr_gr);
-        rb->setObjectName(QStringLiteral("arc_selogr_item_%1").arg(i));
-        arc_selogr_items[static_cast<size_t>(i)] = rb;
-        arc_selogr_group->addButton(rb, i);
-        sel->addWidget(rb);
-    }
-    arc_selogr_items[0]->setChecked(true);
-    box->addWidget(arc_selogr_gr, 0, 0);
-
-    arc_timed_sel_gr = named(new QGroupBox(QStringLiteral("Выбор временного диапазона"), arc_otobr_box), "arc_timed_sel_gr");
-    auto *timed = new QGridLayout(arc_timed_sel_gr);
-    startdiap_label = named(new QLabel(QStringLiteral("Начало диапазона"), arc_timed_sel_gr), "startdiap_label");
-    enddiap_label = named(new QLabel(QStringLiteral("Конец диапазона"), arc_timed_sel_gr), "enddiap_label");
-    auto make_day = [this](const char *name) {
-        auto *s = named(new QSpinBox(arc_timed_sel_gr), name);
-        s->setRange(1, 31);
-        return s;
-    };
-    auto make_month = [this](const char *name) {
-        auto *c = named(new QComboBox(arc_timed_sel_gr), name);
-        for (int m = 0; m < 12; ++m)
-            c->addItem(QString::fromStdString(loc_.text(200 + m, t5::lang::russian)));
-        return c;
-    };
-    auto make_time = [this](const char *name) {
-        auto *t = named(new QTimeEdit(arc_timed_sel_gr), name);
-        t->setDisplayFormat(QStringLiteral("HH:mm"));
-        return t;
-    };
-    startdiap_chislo_edit = make_day("startdiap_chislo_edit");
-    enddiap_chislo_edit = make_day("enddiap_chislo_edit");
-    startdiap_month_combo = make_month("startdiap_month_combo");
-    enddiap_month_combo = make_month("enddiap_month_combo");
-    startdiap_time = make_time("startdiap_time");
-    enddiap_time = make_time("enddiap_time");
-    timediap_apply = named(new QPushButton(QStringLiteral("Применить"), arc_timed_sel_gr), "timediap_apply");
-    timed->addWidget(startdiap_label, 0, 0);
-    timed->addWidget(startdiap_chislo_edit, 0, 1);
-    timed->addWidget(startdiap_month_combo, 0, 2);
-    timed->addWidget(startdiap_time, 0, 3);
-    timed->addWidget(enddiap_label, 1, 0);
-    timed->addWidget(enddiap_chislo_edit, 1, 1);
-    timed->addWidget(enddiap_month_combo, 1, 2);
-    timed->addWidget(enddiap_time, 1, 3);
-    timed->addWidget(timediap_apply, 2, 3);
-    arc_timed_sel_gr->setVisible(false);
-    box->addWidget(arc_timed_sel_gr, 0, 1);
-
-    arc_nshut_sel_gr = named(new QGroupBox(QStringLiteral("Выбор интервала без выключений"), arc_otobr_box),
-                             "arc_nshut_sel_gr");
-    auto *nshut = new QVBoxLayout(arc_nshut_sel_gr);
-    arc_noshut_list = named(new QListWidget(arc_nshut_sel_gr), "arc_noshut_list");
-    nshut->addWidget(arc_noshut_list);
-    arc_nshut_sel_gr->setVisible(false);
-    box->addWidget(arc_nshut_sel_gr, 0, 2);
-    box->setColumnStretch(2, 1);
-
-    err_realtime_checkb = named(new QCheckBox(arc_otobr_box), "err_realtime_checkb");
-    err_realtime_checkb->setChecked(true);
-    box->addWidget(err_realtime_checkb, 1, 0, 1, 3);
-    page->addWidget(arc_otobr_box);
+    display_view = new display_panel(model_, loc_, pars_sheet);
+    page->addWidget(display_view);
     page->addStretch(1);
-
-    connect(arc_selogr_group, &QButtonGroup::idClicked, this, [this](int) { arc_selogr_grClick(); });
-    connect(arc_noshut_list, &QListWidget::itemClicked, this, [this] { arc_noshut_listClick(); });
-    for (QSpinBox *s : {startdiap_chislo_edit, enddiap_chislo_edit})
-        connect(s, &QSpinBox::valueChanged, this, [this] { chang_d(); });
-    for (QTimeEdit *t : {startdiap_time, enddiap_time})
-        connect(t, &QTimeEdit::timeChanged, this, [this] { chang_d(); });
-    connect(startdiap_month_combo, &QComboBox::currentIndexChanged, this,
-            [this] { month_comboChange(startdiap_month_combo, startdiap_chislo_edit); });
-    connect(enddiap_month_combo, &QComboBox::currentIndexChanged, this,
-            [this] { month_comboChange(enddiap_month_combo, enddiap_chislo_edit); });
-    connect(timediap_apply, &QPushButton::clicked, this, &Tmainform::timediap_applyClick);
-    connect(err_realtime_checkb, &QCheckBox::toggled, this, [this](bool on) { model_.set_warn_clock_errors(on); });
-}
-
-void Tmainform::register_updaters()
-{
-    loc_.updaters().add(std::make_unique<tmainfrm_updator>(*this));
-    struct entry {
-        QWidget *control;
-        int32_t caption;
-        int32_t hint;
-    };
-    const entry table[] = {
-        {dataarc_label, 115, 0},
-        {port_label, 116, 0},
-        {speed_label, 117, 0},
-        {recv_label, 118, 0},
-        {sost_label, 119, 0},
-        {err_realtime_checkb, 150, 0},
-        {load_page, 126, 0},
-        {pars_sheet, 127, 0},
-        {table_sheet, 128, 0},
-        {text_sheet, 129, 0},
-        {graph_sheet, 130, 0},
-        {nastr_sheet, 131, 0},
-        {askbutton, 122, 123},
-        {break_button, 124, 125},
-        {speedopen, 0, 112},
-        {speedsaveas, 0, 113},
-        {speedexit, 0, 114},
-        {par_totv_label, 605, 0},
-        {par_dtime_label, 606, 0},
-        {par_ntime_label, 607, 0},
-        {par_temperat_label, 621, 0},
-        {par_zamerid_label, 625, 0},
-        {par_curpar_label, 602, 0},
-        {sreda_label, 626, 0},
-        {label_prpath, 153, 0},
-        {scannet_button, 152, 0},
-        {GroupBox_connecttype, 154, 0},
-        {arc_otobr_box, 134, 0},
-        {arc_selogr_gr, 135, 0},
-        {arc_timed_sel_gr, 139, 0},
-        {arc_nshut_sel_gr, 140, 0},
-        {startdiap_label, 145, 0},
-        {enddiap_label, 146, 0},
-        {timediap_apply, 147, 0},
-        {Serial2_label, 156, 0},
-        {createdir_button, 158, 159},
-        {read_syom_button, 1200, 1201},
-        {clear_syom_button, 1202, 1203},
-    };
-    for (const entry &e : table)
-        register_caption(loc_, e.control, e.caption, e.hint);
+    connect(display_view, &display_panel::rebuild_requested, this, &Tmainform::rebuild_views);
 }
 
 void Tmainform::relabel()
@@ -479,20 +358,8 @@ void Tmainform::relabel()
     savtxt_dialog.filter = pool_qtext(loc_, 121);
     savtxt_dialog.title = pool_qtext(loc_, 120);
 
-    file_item->setText(pool_qtext(loc_, 105));
-    open_item->setText(pool_qtext(loc_, 106));
-    saveas_item->setText(pool_qtext(loc_, 107));
-    exit_item->setText(pool_qtext(loc_, 108));
-    help_item->setText(pool_qtext(loc_, 109));
-    about_item->setText(pool_qtext(loc_, 110));
-    sod_item->setText(pool_qtext(loc_, 111));
-
     for (size_t k = 0; k < state_texts.size(); ++k)
         state_texts[k] = pool_qtext(loc_, 350 + static_cast<int32_t>(k)).left(40);
-
-    radio_connecttype[0]->setText(pool_qtext(loc_, 155));
-    radio_connecttype[1]->setText(pool_qtext(loc_, 151));
-    radio_connecttype[2]->setText(pool_qtext(loc_, 160));
 
     // Archive names are words of the language: rebuild the chooser.
     model_.refresh_archive_list();
@@ -500,30 +367,12 @@ void Tmainform::relabel()
     if (arcsel_combo->isEnabled())
         emit views_rebuilt();
 
-    // Month names, keeping the chosen month (by its text before the change;
-    // the first month when none matches).
-    for (QComboBox *c : {startdiap_month_combo, enddiap_month_combo}) {
-        const QString before = c->currentText();
-        int chosen = 0;
-        for (int m = 0; m < 12; ++m)
-            for (uint8_t lang : {t5::lang::russian, t5::lang::english})
-                if (before == QString::fromStdString(loc_.text(200 + m, lang)))
-                    chosen = m;
-        const bool blocked = c->blockSignals(true);
-        for (int m = 0; m < 12; ++m)
-            c->setItemText(m, pool_qtext(loc_, 200 + m));
-        c->setCurrentIndex(chosen);
-        c->blockSignals(blocked);
-    }
+    display_view->relabel_months();
 
     set_caption();
 
     if (parameters_shown_)
         sreda_edit->setText(pool_qtext(loc_, model_.medium() == 0 ? 627 : 628));
-
-    arc_selogr_items[0]->setText(pool_qtext(loc_, 136));
-    arc_selogr_items[1]->setText(pool_qtext(loc_, 137));
-    arc_selogr_items[2]->setText(pool_qtext(loc_, 138));
 
     const QString serial =
         serial_number >= 1 ? QString::number(serial_number) : pool_qtext(loc_, 157);

@@ -23,8 +23,8 @@
 
 class QAction;
 class QActionGroup;
+class QBoxLayout;
 class QButtonGroup;
-class QCheckBox;
 class QComboBox;
 class QFrame;
 class QGroupBox;
@@ -34,9 +34,7 @@ class QListWidget;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
-class QSpinBox;
 class QTabWidget;
-class QTimeEdit;
 class QTimer;
 class QToolButton;
 
@@ -45,6 +43,7 @@ namespace t5::shell {
 class Tpleasewait_form;
 class Tselxls_frm;
 class help_window;
+class display_panel;
 class table_panel;
 class text_panel;
 class graph_panel;
@@ -82,6 +81,7 @@ public:
     bool starting = true;
     bool closing = false;
     file_dialog_setup Openarc_dlg, savearc_dlg, savtxt_dialog;
+    std::vector<uint8_t> syom_types;  // device type of each entry of the storage device's list
 
     // The data set whose records the views show. It stays while a new
     // download runs and is released only when the new one succeeded, so a
@@ -92,60 +92,6 @@ public:
     const library_table &library() const { return lib_; }
     t5::lang::localization &localization() { return loc_; }
     void set_pleasewait(Tpleasewait_form *form) { pleasewait_ = form; }
-
-    // ---- controls ----
-    QAction *file_item = nullptr, *open_item = nullptr, *saveas_item = nullptr, *exit_item = nullptr;
-    QAction *language_item = nullptr, *ruslang_item = nullptr, *englang_item = nullptr;
-    QAction *help_item = nullptr, *sod_item = nullptr, *about_item = nullptr;
-    QActionGroup *language_group = nullptr;
-    QToolButton *speedopen = nullptr, *speedsaveas = nullptr, *speedexit = nullptr;
-    QFrame *Bevel1 = nullptr;
-    QLabel *dataarc_label = nullptr;
-    QComboBox *arcsel_combo = nullptr;
-    QTabWidget *pagecontrol1 = nullptr;
-    QWidget *load_page = nullptr, *pars_sheet = nullptr, *table_sheet = nullptr, *text_sheet = nullptr,
-            *graph_sheet = nullptr, *nastr_sheet = nullptr;
-    // loading tab
-    QLabel *port_label = nullptr, *speed_label = nullptr, *recv_label = nullptr, *sost_label = nullptr;
-    QComboBox *port_combo = nullptr, *speed_combo = nullptr;
-    QPushButton *askbutton = nullptr, *break_button = nullptr;
-    QProgressBar *recvprogrs = nullptr;
-    QLineEdit *state_obmen_edit = nullptr;
-    QGroupBox *GroupBox_connecttype = nullptr, *GroupBox_direct = nullptr, *GroupBox_commut = nullptr,
-              *groupbox_syom = nullptr;
-    std::array<QRadioButton *, 3> radio_connecttype {};
-    QButtonGroup *connecttype_group = nullptr;
-    QLabel *label_prpath = nullptr;
-    QLineEdit *prib_path_edit = nullptr;
-    QPushButton *scannet_button = nullptr;
-    QListWidget *syom_ListBox = nullptr;
-    std::vector<uint8_t> syom_types;  // device type of each entry of syom_ListBox
-    QPushButton *read_syom_button = nullptr, *clear_syom_button = nullptr;
-    // parameters tab
-    QLabel *par_curpar_label = nullptr, *par_totv_label = nullptr, *par_dtime_label = nullptr,
-           *par_ntime_label = nullptr, *par_temperat_label = nullptr, *par_zamerid_label = nullptr,
-           *sreda_label = nullptr, *Serial2_label = nullptr;
-    QLineEdit *vtot_edit = nullptr, *dtime_edit = nullptr, *timenar_edit = nullptr, *temperat_edit = nullptr,
-              *zamerid_edit = nullptr, *sreda_edit = nullptr, *serial2_edit = nullptr;
-    QPushButton *createdir_button = nullptr;
-    QGroupBox *arc_otobr_box = nullptr, *arc_selogr_gr = nullptr, *arc_timed_sel_gr = nullptr,
-              *arc_nshut_sel_gr = nullptr;
-    std::array<QRadioButton *, 3> arc_selogr_items {};
-    QButtonGroup *arc_selogr_group = nullptr;
-    QLabel *startdiap_label = nullptr, *enddiap_label = nullptr;
-    QSpinBox *startdiap_chislo_edit = nullptr, *enddiap_chislo_edit = nullptr;
-    QComboBox *startdiap_month_combo = nullptr, *enddiap_month_combo = nullptr;
-    QTimeEdit *startdiap_time = nullptr, *enddiap_time = nullptr;
-    QPushButton *timediap_apply = nullptr;
-    QListWidget *arc_noshut_list = nullptr;
-    QCheckBox *err_realtime_checkb = nullptr;
-    // table tab (the grid itself is added by the table view)
-    QLabel *serial_label = nullptr;
-    // the views of the table, text and graph tabs
-    table_panel *table_view = nullptr;
-    text_panel *text_view = nullptr;
-    graph_panel *graph_view = nullptr;
-    QTimer *Timer1 = nullptr;
 
     // ---- start ----
     // Puts the registry texts into the speed and port choices and sets the
@@ -160,11 +106,6 @@ public:
     void break_buttonClick();
     void pagecontrol1Change();
     void arcsel_comboChange();
-    void arc_selogr_grClick();
-    void arc_noshut_listClick();
-    void chang_d();
-    void timediap_applyClick();
-    void month_comboChange(QComboBox *month, QSpinBox *day);
     void open_itemClick();
     void sod_itemClick();
     void set_language(uint8_t index);
@@ -175,8 +116,6 @@ public:
     bool run_download();
     // Copies the records of the data handle into the record store.
     void fetch_records();
-    // Back to showing the whole archive, the range and interval groups hidden.
-    void show_whole_archive();
     // Parameters tab, descriptors, archive list, table tab.
     void present_archive();
     void fill_parameters();
@@ -189,8 +128,10 @@ public:
     void relabel();
     // Rebuilds the views of the shown archive and selection.
     void rebuild_views();
-    // Makes a tab active and runs the tab change rule.
+    // Makes a tab active and runs the tab change rule; by the page's object
+    // name, false when there is no such page.
     void show_tab(QWidget *page);
+    bool show_tab(const QString &page_name);
     void fill_archive_chooser();
     // Puts the table, text and graph views into their tabs (window creation).
     void build_views();
@@ -202,16 +143,14 @@ public:
     void show_views();
 
     // ---- files menu ----
-    // The recent files, their menu items (item1 .. item4, hidden while
+    // The recent files (their menu items item1 .. item4 are hidden while
     // unused) and the file the list is kept in.
     recent_files recent;
-    std::array<QAction *, recent_files::count> recent_items {};
-    QAction *recent_separator = nullptr;
     QString recent_path;
     // The workbook writer; its sheet names stay from one export to the next.
     xls::TXLSWrite XLSWrite1;
     // The Excel choice dialog asked by Save as.
-    Tselxls_frm *selxls_frm = nullptr;
+    void set_selxls(Tselxls_frm *form) { selxls_frm_ = form; }
     // The recent items and the handlers of the File menu (window creation).
     void build_files_menu();
     // Reads the recent files list from path and shows its items.
@@ -259,15 +198,13 @@ protected:
 
 private:
     void build_menus();
+    void build_speed_buttons(QBoxLayout *row);
     void build_load_page();
     void build_pars_sheet();
-    void register_updaters();
     void notify(int32_t id, std::string_view caption, dialog_service::icon kind);
     void wait_for_job();
     void show_port_error();
     void release(uint8_t handle);
-    void fill_range_controls();
-    void refill_interval_list();
     void choose_speed_item(int item);
 
     library_table lib_;
@@ -276,9 +213,57 @@ private:
     uint8_t view_handle_ = no_handle;
     Tpleasewait_form *pleasewait_ = nullptr;
     help_window *help_ = nullptr;
+    Tselxls_frm *selxls_frm_ = nullptr;
     bool parameters_shown_ = false;
     bool in_tab_rule_ = false;
-    bool filling_range_ = false;
+
+    // ---- controls ----
+    // Made, named, captioned and hinted by the table in mainun.cpp; reached
+    // from outside by their object names.
+    QAction *file_item = nullptr, *open_item = nullptr, *saveas_item = nullptr, *exit_item = nullptr;
+    QAction *language_item = nullptr, *ruslang_item = nullptr, *englang_item = nullptr;
+    QAction *help_item = nullptr, *sod_item = nullptr, *about_item = nullptr;
+    QToolButton *speedopen = nullptr, *speedsaveas = nullptr, *speedexit = nullptr;
+    QFrame *Bevel1 = nullptr;
+    QLabel *dataarc_label = nullptr;
+    QComboBox *arcsel_combo = nullptr;
+    QTabWidget *pagecontrol1 = nullptr;
+    QWidget *load_page = nullptr, *pars_sheet = nullptr, *table_sheet = nullptr, *text_sheet = nullptr,
+            *graph_sheet = nullptr, *nastr_sheet = nullptr;
+    // loading tab
+    QLabel *port_label = nullptr, *speed_label = nullptr, *recv_label = nullptr, *sost_label = nullptr;
+    QComboBox *port_combo = nullptr, *speed_combo = nullptr;
+    QPushButton *askbutton = nullptr, *break_button = nullptr;
+    QProgressBar *recvprogrs = nullptr;
+    QLineEdit *state_obmen_edit = nullptr;
+    QGroupBox *GroupBox_connecttype = nullptr, *GroupBox_direct = nullptr, *GroupBox_commut = nullptr,
+              *groupbox_syom = nullptr;
+    std::array<QRadioButton *, 3> radio_connecttype {};
+    QLabel *label_prpath = nullptr;
+    QLineEdit *prib_path_edit = nullptr;
+    QPushButton *scannet_button = nullptr;
+    QListWidget *syom_ListBox = nullptr;
+    QPushButton *read_syom_button = nullptr, *clear_syom_button = nullptr;
+    // parameters tab
+    QLabel *par_curpar_label = nullptr, *par_totv_label = nullptr, *par_dtime_label = nullptr,
+           *par_ntime_label = nullptr, *par_temperat_label = nullptr, *par_zamerid_label = nullptr,
+           *sreda_label = nullptr, *Serial2_label = nullptr;
+    QLineEdit *vtot_edit = nullptr, *dtime_edit = nullptr, *timenar_edit = nullptr, *temperat_edit = nullptr,
+              *zamerid_edit = nullptr, *sreda_edit = nullptr, *serial2_edit = nullptr;
+    QPushButton *createdir_button = nullptr;
+    // table tab (the grid itself is added by the table view)
+    QLabel *serial_label = nullptr;
+
+    QActionGroup *language_group = nullptr;
+    QButtonGroup *connecttype_group = nullptr;
+    std::array<QAction *, recent_files::count> recent_items {};
+    QAction *recent_separator = nullptr;
+    // The panels of the parameters, table, text and graph tabs.
+    display_panel *display_view = nullptr;
+    table_panel *table_view = nullptr;
+    text_panel *text_view = nullptr;
+    graph_panel *graph_view = nullptr;
+    QTimer *Timer1 = nullptr;
 };
 
 // The updater that runs relabel().

@@ -20,6 +20,7 @@
 #include <QTextCursor>
 
 #include "caption.h"
+#include "display_view.h"
 #include "lang_updaters.h"
 #include "mainun.h"
 #include "printing.h"
@@ -185,7 +186,7 @@ bool Tmainform::open_by_name(const QString &name)
     loaded = true;
     saved = true;
     fetch_records();
-    show_whole_archive();
+    display_view->show_whole_archive();
     const QString shown = from_short(loaded_name);
     if (!shown.isEmpty()) {
         current_file = shown;
@@ -220,12 +221,12 @@ void Tmainform::saveas_itemClick()
     if (name.isEmpty())
         return;
     if (chosen == 2) {
-        if (!selxls_frm)
+        if (!selxls_frm_)
             return;
-        selxls_frm->result_code = -1;
-        dialog_service::current().exec(*selxls_frm);
-        if (selxls_frm->result_code == 1)
-            export_excel(name, selxls_frm->chosen_item());
+        selxls_frm_->result_code = -1;
+        dialog_service::current().exec(*selxls_frm_);
+        if (selxls_frm_->result_code == 1)
+            export_excel(name, selxls_frm_->chosen_item());
         return;
     }
     const QString saved_name = save_archive(name);
@@ -271,8 +272,7 @@ bool Tmainform::export_excel(const QString &name, int choice)
     request.show_archive = [this](int n) {
         // The window's own archive choice, whole: the chooser, the display
         // selection and the views follow.
-        if (arc_selogr_group->checkedId() != 0)
-            arc_selogr_items[0]->setChecked(true);
+        display_view->check_whole();
         const bool blocked = arcsel_combo->blockSignals(true);
         arcsel_combo->setCurrentText(QString::fromStdString(model_.archive_name(n)));
         arcsel_combo->blockSignals(blocked);

@@ -20,6 +20,7 @@
 #include <QTimeEdit>
 #include <QTimer>
 
+#include "display_view.h"
 #include "help_window.h"
 #include "lang_updaters.h"
 #include "mainun.h"
@@ -259,19 +260,8 @@ bool Tmainform::run_download()
         release(view_handle_);
     view_handle_ = data_handle;
     fetch_records();
-    show_whole_archive();
+    display_view->show_whole_archive();
     return true;
-}
-
-// New records are shown whole: the range and interval choices start over.
-void Tmainform::show_whole_archive()
-{
-    if (arc_selogr_group->checkedId() != 0) {
-        arc_selogr_items[0]->setChecked(true);
-        model_.set_display_mode(t5::archive::mode_whole);
-        arc_timed_sel_gr->setVisible(false);
-        arc_nshut_sel_gr->setVisible(false);
-    }
 }
 
 void Tmainform::fetch_records()
@@ -294,8 +284,7 @@ void Tmainform::present_archive()
     model_.refresh_archive_list();
     fill_archive_chooser();
     if (arcsel_combo->isEnabled()) {
-        fill_range_controls();
-        refill_interval_list();
+        display_view->follow_rebuild();
         emit views_rebuilt();
         show_tab(table_sheet);
     }
@@ -358,6 +347,16 @@ void Tmainform::show_tab(QWidget *page)
     pagecontrol1Change();
 }
 
+bool Tmainform::show_tab(const QString &page_name)
+{
+    for (int i = 0; i < pagecontrol1->count(); ++i)
+        if (pagecontrol1->widget(i)->objectName() == page_name) {
+            show_tab(pagecontrol1->widget(i));
+            return true;
+        }
+    return false;
+}
+
 void Tmainform::pagecontrol1Change()
 {
     if (in_tab_rule_)
@@ -370,7 +369,7 @@ void Tmainform::pagecontrol1Change()
         show_message(this, pool_qtext(loc_, 311), QString());
     }
     if (pagecontrol1->currentWidget() == pars_sheet)
-        arc_otobr_box->setEnabled(arcsel_combo->isEnabled() && !data_error);
+        display_view->set_choosable(arcsel_combo->isEnabled() && !data_error);
     in_tab_rule_ = false;
 }
 
@@ -379,8 +378,7 @@ void Tmainform::pagecontrol1Change()
 void Tmainform::rebuild_views()
 {
     model_.rebuild();
-    fill_range_controls();
-    refill_interval_list();
+    display_view->follow_rebuild();
     emit views_rebuilt();
 }
 
@@ -390,106 +388,7 @@ void Tmainform::arcsel_comboChange()
     const bool blocked = arcsel_combo->blockSignals(true);
     arcsel_combo->setCurrentText(QString::fromStdString(model_.archive_name(model_.shown_archive())));
     arcsel_combo->blockSignals(blocked);
-    arc_selogr_grClick();
-}
-
-void Tmainform::arc_selogr_grClick()
-{
-    const int item = arc_selogr_group->checkedId();
-    model_.set_display_mode(item < 0 ? 0 : item);
-    switch (item) {
-    case 1:
-        arc_nshut_sel_gr->setVisible(false);
-        arc_timed_sel_gr->setVisible(true);
-        model_.set_range_applied(-1);
-        rebuild_views();
-        timediap_apply->setEnabled(false);
-        model_.set_range_applied(0);
-        break;
-    case 2:
-        arc_nshut_sel_gr->setVisible(true);
-        arc_timed_sel_gr->setVisible(false);
-        model_.set_chosen_interval(-1);
-        rebuild_views();
-        if (arc_noshut_list->count() > 0) {
-            arc_noshut_list->setCurrentRow(0);
-            arc_noshut_listClick();
-        }
-        break;
-    default:
-        arc_nshut_sel_gr->setVisible(false);
-        arc_timed_sel_gr->setVisible(false);
-        model_.set_range_applied(-1);
-        rebuild_views();
-        break;
-    }
-}
-
-void Tmainform::arc_noshut_listClick()
-{
-    const int row = arc_noshut_list->currentRow();
-    if (row < 0)
-        return;
-    model_.set_chosen_interval(row);
-    rebuild_views();
-    arc_noshut_list->setCurrentRow(row);
-}
-
-void Tmainform::fill_range_controls()
-{
-    if (model_.selection().range_applied != -1)
-        return;
-    const t5::archive::range_bounds &b = model_.selection().bounds;
-    filling_range_ = true;
-    startdiap_chislo_edit->setValue(b.start_day);
-    startdiap_month_combo->setCurrentIndex(b.start_month);
-    startdiap_time->setTime(QTime(b.start_hour, b.start_minute));
-    enddiap_chislo_edit->setValue(b.end_day);
-    enddiap_month_combo->setCurrentIndex(b.end_month);
-    enddiap_time->setTime(QTime(b.end_hour, b.end_minute));
-    filling_range_ = false;
-}
-
-void Tmainform::refill_interval_list()
-{
-    if (model_.selection().chosen_interval != -1 && arc_noshut_list->count() > 0)
-        return;
-    const bool blocked = arc_noshut_list->blockSignals(true);
-    arc_noshut_list->clear();
-    for (const std::string &s : model_.interval_list())
-        arc_noshut_list->addItem(QString::fromStdString(s));
-    arc_noshut_list->blockSignals(blocked);
-}
-
-void Tmainform::chang_d()
-{
-    if (!filling_range_)
-        timediap_apply->setEnabled(true);
-}
-
-void Tmainform::month_comboChange(QComboBox *month, QSpinBox *day)
-{
-    chang_d();
-    const int m = month->currentIndex() + 1;
-    const int last = m == 2 ? 29 : (m == 4 || m == 6 || m == 9 || m == 11) ? 30 : 31;
-    day->setMaximum(last);  // a larger day is lowered to it
-}
-
-void Tmainform::timediap_applyClick()
-{
-    timediap_apply->setEnabled(false);
-    t5::archive::range_bounds b;
-    b.start_day = static_cast<uint8_t>(startdiap_chislo_edit->value());
-    b.end_day = static_cast<uint8_t>(enddiap_chislo_edit->value());
-    b.start_month = static_cast<uint8_t>(std::max(0, startdiap_month_combo->currentIndex()));
-    b.end_month = static_cast<uint8_t>(std::max(0, enddiap_month_combo->currentIndex()));
-    b.start_hour = static_cast<uint8_t>(startdiap_time->time().hour());
-    b.start_minute = static_cast<uint8_t>(startdiap_time->time().minute());
-    b.end_hour = static_cast<uint8_t>(enddiap_time->time().hour());
-    b.end_minute = static_cast<uint8_t>(enddiap_time->time().minute());
-    model_.set_range_bounds(b);
-    model_.set_range_applied(0);
-    rebuild_views();
+    display_view->arc_selogr_grClick();
 }
 
 // ---- menus, break, close ----

@@ -6,10 +6,9 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QTabWidget>
-#include <QTimeEdit>
 
+#include "display_view.h"
 #include "graph_view.h"
 #include "lang_updaters.h"
 #include "mainun.h"
@@ -22,16 +21,10 @@ void Tmainform::build_views()
 {
     table_view = new table_panel(model_, table_sheet);
     table_sheet->layout()->addWidget(table_view);
-    text_view = new text_panel(text_sheet);
+    text_view = new text_panel(loc_, text_sheet);
     text_sheet->layout()->addWidget(text_view);
-    graph_view = new graph_panel(model_, graph_sheet);
+    graph_view = new graph_panel(model_, loc_, graph_sheet);
     graph_sheet->layout()->addWidget(graph_view);
-
-    register_caption(loc_, graph_view->grpar_label, 721);
-    register_caption(loc_, graph_view->gr_marktime_label, 722);
-    register_caption(loc_, graph_view->gr_scale_label, 723);
-    register_caption(loc_, text_view->savtxt_button, 132);
-    register_caption(loc_, text_view->printtxt_button, 133);
 
     connect(this, &Tmainform::views_rebuilt, this, &Tmainform::show_views);
     connect(this, &Tmainform::language_changed, graph_view, &graph_panel::language_changed);
@@ -65,13 +58,7 @@ void Tmainform::show_views()
         return;
     }
 
-    // The range controls show the parts the records hold.
-    const bool date = model_.date_present(), time = model_.time_present();
-    for (QWidget *w : {static_cast<QWidget *>(startdiap_chislo_edit), static_cast<QWidget *>(startdiap_month_combo),
-                       static_cast<QWidget *>(enddiap_chislo_edit), static_cast<QWidget *>(enddiap_month_combo)})
-        w->setVisible(date);
-    startdiap_time->setVisible(time);
-    enddiap_time->setVisible(time);
+    display_view->show_record_parts(model_.date_present(), model_.time_present());
 
     QString error;
     if (!text_view->build(model_.text_lines(), archive_folder, error))

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "control_table.h"
 #include "text_export.h"
 
 namespace t5::shell {
@@ -27,16 +28,17 @@ QPlainTextEdit *fixed_pitch_edit(QWidget *parent, const char *name)
 
 }  // namespace
 
-text_panel::text_panel(QWidget *parent) : QWidget(parent)
+text_panel::text_panel(t5::lang::localization &loc, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("text_panel"));
+    static constexpr control_row<text_panel> rows[] = {
+        {control<&text_panel::savtxt_button>, "savtxt_button", 132},
+        {control<&text_panel::printtxt_button>, "printtxt_button", 133},
+    };
+    const control_table<text_panel> controls(*this, rows);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto *buttons = new QHBoxLayout;
-    savtxt_button = new QPushButton(QStringLiteral("Сохранить"), this);
-    savtxt_button->setObjectName(QStringLiteral("savtxt_button"));
-    printtxt_button = new QPushButton(QStringLiteral("Печать"), this);
-    printtxt_button->setObjectName(QStringLiteral("printtxt_button"));
     buttons->addWidget(savtxt_button);
     buttons->addWidget(printtxt_button);
     buttons->addStretch(1);
@@ -45,6 +47,7 @@ text_panel::text_panel(QWidget *parent) : QWidget(parent)
     riched2 = fixed_pitch_edit(this, "riched2");
     riched2->setVisible(false);
     layout->addWidget(RichEd, 1);
+    controls.label(loc);
 }
 
 QString text_panel::file_path(const QString &archive_folder)

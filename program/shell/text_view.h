@@ -10,6 +10,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "lang/strings.h"
+
 class QPlainTextEdit;
 class QPushButton;
 
@@ -18,7 +20,7 @@ namespace t5::shell {
 class text_panel : public QWidget {
     Q_OBJECT
 public:
-    explicit text_panel(QWidget *parent = nullptr);
+    explicit text_panel(t5::lang::localization &loc, QWidget *parent = nullptr);
 
     QPlainTextEdit *RichEd = nullptr;   // the text view, read-only
     QPlainTextEdit *riched2 = nullptr;  // scratch copy of a selection for printing, never shown

@@ -65,7 +65,8 @@ TEST_F(ShellTest, DownloadFillsTheParametersTabAndOffersTheArchives)
     start_sim();
     ASSERT_TRUE(start());
     t5::shell::Tmainform &w = window();
-    EXPECT_FALSE(w.arcsel_combo->isEnabled());
+    const main_controls ui(w);
+    EXPECT_FALSE(ui.arcsel_combo->isEnabled());
 
     w.askbuttonClick();
     ASSERT_TRUE(w.loaded);
@@ -76,33 +77,33 @@ TEST_F(ShellTest, DownloadFillsTheParametersTabAndOffersTheArchives)
     EXPECT_EQ(w.view_handle(), w.data_handle);
 
     const expected_view e = expected_from_library(w.data_handle);
-    EXPECT_EQ(w.vtot_edit->text(), e.volume);
-    EXPECT_EQ(w.timenar_edit->text(), e.hours);
-    EXPECT_EQ(w.serial2_edit->text(), e.serial);
+    EXPECT_EQ(ui.vtot_edit->text(), e.volume);
+    EXPECT_EQ(ui.timenar_edit->text(), e.hours);
+    EXPECT_EQ(ui.serial2_edit->text(), e.serial);
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d\\.\\d\\d \\d\\d:\\d\\d:\\d\\d$"))
-                    .match(w.dtime_edit->text())
+                    .match(ui.dtime_edit->text())
                     .hasMatch())
-        << w.dtime_edit->text().toStdString();
-    EXPECT_FALSE(w.sreda_edit->text().isEmpty());
-    EXPECT_TRUE(w.zamerid_edit->isHidden());
+        << ui.dtime_edit->text().toStdString();
+    EXPECT_FALSE(ui.sreda_edit->text().isEmpty());
+    EXPECT_TRUE(ui.zamerid_edit->isHidden());
 
-    EXPECT_TRUE(w.arcsel_combo->isEnabled());
+    EXPECT_TRUE(ui.arcsel_combo->isEnabled());
     ASSERT_GT(e.archives_with_data, 0);
-    EXPECT_EQ(w.arcsel_combo->count(), e.archives_with_data);
+    EXPECT_EQ(ui.arcsel_combo->count(), e.archives_with_data);
     for (int n = 1; n <= 3; ++n)
         EXPECT_EQ(w.model().store().fetched(n), std::min(e.used[n - 1], 8201)) << "archive " << n;
-    EXPECT_EQ(w.pagecontrol1->currentWidget(), w.table_sheet);
+    EXPECT_EQ(ui.pagecontrol1->currentWidget(), ui.table_sheet);
 
     w.Timer1Timer();
-    EXPECT_EQ(w.state_obmen_edit->text(), ru(360));
-    EXPECT_TRUE(w.askbutton->isEnabled());
-    EXPECT_FALSE(w.break_button->isEnabled());
-    EXPECT_TRUE(w.state_obmen_edit->toolTip().isEmpty());
+    EXPECT_EQ(ui.state_obmen_edit->text(), ru(360));
+    EXPECT_TRUE(ui.askbutton->isEnabled());
+    EXPECT_FALSE(ui.break_button->isEnabled());
+    EXPECT_TRUE(ui.state_obmen_edit->toolTip().isEmpty());
     EXPECT_TRUE(dialogs_.messages.empty()) << dialogs_.messages[0].text.toStdString();
 
     // The parameters tab now allows the display selection.
-    w.pagecontrol1->setCurrentWidget(w.pars_sheet);
-    EXPECT_TRUE(w.arc_otobr_box->isEnabled());
+    ui.pagecontrol1->setCurrentWidget(ui.pars_sheet);
+    EXPECT_TRUE(ui.arc_otobr_box->isEnabled());
 }
 
 struct fault_case {
@@ -120,13 +121,14 @@ TEST_P(DownloadFailure, ShowsItsStateAndKeepsThePreviousViews)
     start_sim();
     ASSERT_TRUE(start());
     t5::shell::Tmainform &w = window();
+    const main_controls ui(w);
     w.askbuttonClick();
     ASSERT_TRUE(w.loaded);
-    const QString volume = w.vtot_edit->text();
+    const QString volume = ui.vtot_edit->text();
     const QStringList names = [&] {
         QStringList l;
-        for (int i = 0; i < w.arcsel_combo->count(); ++i)
-            l << w.arcsel_combo->itemText(i);
+        for (int i = 0; i < ui.arcsel_combo->count(); ++i)
+            l << ui.arcsel_combo->itemText(i);
         return l;
     }();
     const int rows = w.model().table().rows();
@@ -138,19 +140,19 @@ TEST_P(DownloadFailure, ShowsItsStateAndKeepsThePreviousViews)
     EXPECT_TRUE(w.saved);
     EXPECT_FALSE(w.busy);
     w.Timer1Timer();
-    EXPECT_EQ(w.state_obmen_edit->text(), ru(350 + GetParam().state));
+    EXPECT_EQ(ui.state_obmen_edit->text(), ru(350 + GetParam().state));
     EXPECT_TRUE(dialogs_.messages.empty()) << "the state field says why; no message";
 
-    EXPECT_EQ(w.vtot_edit->text(), volume);
-    EXPECT_TRUE(w.arcsel_combo->isEnabled());
-    EXPECT_EQ(w.arcsel_combo->count(), names.size());
+    EXPECT_EQ(ui.vtot_edit->text(), volume);
+    EXPECT_TRUE(ui.arcsel_combo->isEnabled());
+    EXPECT_EQ(ui.arcsel_combo->count(), names.size());
     EXPECT_EQ(w.model().table().rows(), rows);
     EXPECT_EQ(w.view_handle(), shown);
     EXPECT_NE(w.data_handle, shown);
 
     // The views still work on the data they show: choosing an archive
     // rebuilds them without a driver error.
-    w.arcsel_combo->setCurrentIndex(0);
+    ui.arcsel_combo->setCurrentIndex(0);
     w.arcsel_comboChange();
     EXPECT_TRUE(dialogs_.messages.empty()) << dialogs_.messages[0].text.toStdString();
     EXPECT_GT(w.model().table().rows(), 0);
@@ -175,20 +177,21 @@ TEST_F(ShellTest, PortThatCannotBeOpenedShowsTheReason)
 {
     ASSERT_TRUE(start());
     t5::shell::Tmainform &w = window();
+    const main_controls ui(w);
     t5_set_port_device(0, "/dev/tovra-no-such-port");
     w.askbuttonClick();
     EXPECT_FALSE(w.loaded);
     w.Timer1Timer();
-    EXPECT_EQ(w.state_obmen_edit->text(), ru(353));
-    EXPECT_TRUE(w.state_obmen_edit->toolTip().contains(QStringLiteral("/dev/tovra-no-such-port")))
-        << w.state_obmen_edit->toolTip().toStdString();
-    EXPECT_EQ(w.statusBar()->currentMessage(), w.state_obmen_edit->toolTip());
+    EXPECT_EQ(ui.state_obmen_edit->text(), ru(353));
+    EXPECT_TRUE(ui.state_obmen_edit->toolTip().contains(QStringLiteral("/dev/tovra-no-such-port")))
+        << ui.state_obmen_edit->toolTip().toStdString();
+    EXPECT_EQ(w.statusBar()->currentMessage(), ui.state_obmen_edit->toolTip());
 
     // A later exchange that opens the port clears the reason.
     start_sim();
     w.askbuttonClick();
     ASSERT_TRUE(w.loaded);
-    EXPECT_TRUE(w.state_obmen_edit->toolTip().isEmpty());
+    EXPECT_TRUE(ui.state_obmen_edit->toolTip().isEmpty());
     EXPECT_TRUE(w.statusBar()->currentMessage().isEmpty());
 }
 
@@ -199,6 +202,7 @@ TEST_F(ShellTest, BreakStopsTheDownloadAndASecondPressDoesNothing)
     start_sim({"--pace"});  // 600 bit/s: the download would take minutes
     ASSERT_TRUE(start());
     t5::shell::Tmainform &w = window();
+    const main_controls ui(w);
 
     bool acted = false;
     bool controls_locked = false;
@@ -209,8 +213,8 @@ TEST_F(ShellTest, BreakStopsTheDownloadAndASecondPressDoesNothing)
             return;
         acted = true;
         w.Timer1Timer();
-        controls_locked = !w.askbutton->isEnabled() && !w.speed_combo->isEnabled() && !w.port_combo->isEnabled() &&
-                          w.break_button->isEnabled();
+        controls_locked = !ui.askbutton->isEnabled() && !ui.speed_combo->isEnabled() && !ui.port_combo->isEnabled() &&
+                          ui.break_button->isEnabled();
         w.askbuttonClick();  // busy: returns at once
         w.break_buttonClick();
     });
@@ -224,10 +228,10 @@ TEST_F(ShellTest, BreakStopsTheDownloadAndASecondPressDoesNothing)
     EXPECT_FALSE(w.loaded);
     EXPECT_FALSE(w.busy);
     EXPECT_FALSE(t5_comwork_ok());
-    EXPECT_FALSE(w.arcsel_combo->isEnabled());
+    EXPECT_FALSE(ui.arcsel_combo->isEnabled());
     w.Timer1Timer();
-    EXPECT_TRUE(w.askbutton->isEnabled());
-    EXPECT_FALSE(w.break_button->isEnabled());
+    EXPECT_TRUE(ui.askbutton->isEnabled());
+    EXPECT_FALSE(ui.break_button->isEnabled());
     EXPECT_TRUE(dialogs_.messages.empty());
 }
 
@@ -249,19 +253,20 @@ TEST_F(ShellTest, ViewTabsAreRefusedWithoutData)
 {
     ASSERT_TRUE(start());
     t5::shell::Tmainform &w = window();
-    for (QWidget *view : {w.table_sheet, w.text_sheet, w.graph_sheet}) {
+    const main_controls ui(w);
+    for (QWidget *view : {ui.table_sheet, ui.text_sheet, ui.graph_sheet}) {
         dialogs_.messages.clear();
-        w.pagecontrol1->setCurrentWidget(w.load_page);
-        w.pagecontrol1->setCurrentWidget(view);
-        EXPECT_EQ(w.pagecontrol1->currentWidget(), w.pars_sheet);
+        ui.pagecontrol1->setCurrentWidget(ui.load_page);
+        ui.pagecontrol1->setCurrentWidget(view);
+        EXPECT_EQ(ui.pagecontrol1->currentWidget(), ui.pars_sheet);
         ASSERT_EQ(dialogs_.messages.size(), 1u);
         EXPECT_EQ(dialogs_.messages[0].text, ru(311));
         EXPECT_TRUE(dialogs_.messages[0].caption.isEmpty());
-        EXPECT_FALSE(w.arc_otobr_box->isEnabled());
+        EXPECT_FALSE(ui.arc_otobr_box->isEnabled());
     }
     dialogs_.messages.clear();
-    w.pagecontrol1->setCurrentWidget(w.nastr_sheet);
-    EXPECT_EQ(w.pagecontrol1->currentWidget(), w.nastr_sheet);
+    ui.pagecontrol1->setCurrentWidget(ui.nastr_sheet);
+    EXPECT_EQ(ui.pagecontrol1->currentWidget(), ui.nastr_sheet);
     EXPECT_TRUE(dialogs_.messages.empty());
 }
 
@@ -280,6 +285,7 @@ TEST_F(ShellTest, TypedSpeedAndPortTexts)
     lib_.download_arc = [](uint8_t, uint8_t *) -> int32_t { return T5_START_BUSY; };
     ASSERT_TRUE(start());
     t5::shell::Tmainform &w = window();
+    const main_controls ui(w);
     struct speed_case {
         const char *typed;
         int index;
@@ -292,10 +298,10 @@ TEST_F(ShellTest, TypedSpeedAndPortTexts)
     };
     for (const speed_case &c : speeds) {
         SCOPED_TRACE(c.typed);
-        w.speed_combo->setEditText(QString::fromLatin1(c.typed));
+        ui.speed_combo->setEditText(QString::fromLatin1(c.typed));
         w.speed_comboChange();
         EXPECT_EQ(w.speed_index, c.index);
-        EXPECT_EQ(w.speed_combo->currentText(), QString::fromLatin1(c.shown));
+        EXPECT_EQ(ui.speed_combo->currentText(), QString::fromLatin1(c.shown));
         dialogs_.messages.clear();
         w.askbuttonClick();  // the speed reaches the library with the job
         EXPECT_EQ(g_divisor, c.divisor);
@@ -307,11 +313,11 @@ TEST_F(ShellTest, TypedSpeedAndPortTexts)
     const port_case ports[] = {{"COM2", 1}, {"com1", 1}, {"COM3", 1}, {"COM1", 0}};
     for (const port_case &c : ports) {
         SCOPED_TRACE(c.typed);
-        w.port_combo->setEditText(QString::fromLatin1(c.typed));
+        ui.port_combo->setEditText(QString::fromLatin1(c.typed));
         w.port_comboChange();
         EXPECT_EQ(w.port_index, c.index);
         EXPECT_EQ(g_port, c.index);
-        EXPECT_EQ(w.port_combo->currentText(), c.index == 0 ? QStringLiteral("COM1") : QStringLiteral("COM2"));
+        EXPECT_EQ(ui.port_combo->currentText(), c.index == 0 ? QStringLiteral("COM1") : QStringLiteral("COM2"));
     }
 }
 
@@ -324,14 +330,15 @@ TEST_F(ShellTest, FileNamedOnTheCommandLineIsOpened)
     }
     ASSERT_TRUE(start({QStringLiteral("/f:") + QString::fromStdString(file)}));
     t5::shell::Tmainform &w = window();
+    const main_controls ui(w);
     EXPECT_TRUE(w.loaded);
     EXPECT_TRUE(w.saved);
     EXPECT_EQ(w.current_file.toStdString(), file);
     EXPECT_TRUE(w.windowTitle().startsWith(ru(100) + QStringLiteral(":   ")));
     EXPECT_TRUE(w.windowTitle().endsWith(QStringLiteral("meter.st5")));
-    EXPECT_TRUE(w.arcsel_combo->isEnabled());
+    EXPECT_TRUE(ui.arcsel_combo->isEnabled());
     const expected_view e = expected_from_library(w.data_handle);
-    EXPECT_EQ(w.vtot_edit->text(), e.volume);
+    EXPECT_EQ(ui.vtot_edit->text(), e.volume);
     EXPECT_TRUE(dialogs_.messages.empty());
 }
 
@@ -381,6 +388,7 @@ TEST_F(ShellTest, RecordChecksumErrorStopsThatArchiveAndRefusesTheViews)
     start_sim({"--records", "20"});
     ASSERT_TRUE(start());
     t5::shell::Tmainform &w = window();
+    const main_controls ui(w);
     w.askbuttonClick();
     EXPECT_TRUE(w.loaded);
     EXPECT_TRUE(w.data_error);
@@ -393,9 +401,9 @@ TEST_F(ShellTest, RecordChecksumErrorStopsThatArchiveAndRefusesTheViews)
     EXPECT_EQ(w.model().store().fetched(3), used3) << "archive 3 is still fetched";
 
     // The views are refused while the error stands.
-    EXPECT_EQ(w.pagecontrol1->currentWidget(), w.pars_sheet);
+    EXPECT_EQ(ui.pagecontrol1->currentWidget(), ui.pars_sheet);
     EXPECT_EQ(dialogs_.messages.back().text, ru(311));
-    EXPECT_FALSE(w.arc_otobr_box->isEnabled());
+    EXPECT_FALSE(ui.arc_otobr_box->isEnabled());
 }
 
 TEST_F(ShellTest, RefusedRecordCountEndsTheFetch)

@@ -66,14 +66,15 @@ TEST_F(FilesTest, FailedOpeningKeepsThePreviousArchiveUsable)
     const std::string a = archive_file(1);
     ASSERT_TRUE(start());
     t5::shell::Tmainform &w = window();
+    const main_controls ui(w);
     ASSERT_TRUE(w.open_by_name(qs(a)));
     const uint8_t handle = w.data_handle;
     const QString caption = w.windowTitle();
     const int rows = w.model().table().rows();
     const QStringList chooser = [&] {
         QStringList l;
-        for (int i = 0; i < w.arcsel_combo->count(); ++i)
-            l << w.arcsel_combo->itemText(i);
+        for (int i = 0; i < ui.arcsel_combo->count(); ++i)
+            l << ui.arcsel_combo->itemText(i);
         return l;
     }();
     const int sets = taken_sets();
@@ -113,7 +114,7 @@ TEST_F(FilesTest, FailedOpeningKeepsThePreviousArchiveUsable)
         EXPECT_EQ(w.current_file, qs(a));
         EXPECT_EQ(w.windowTitle(), caption);
         EXPECT_EQ(w.model().table().rows(), rows);
-        EXPECT_EQ(w.arcsel_combo->count(), chooser.size());
+        EXPECT_EQ(ui.arcsel_combo->count(), chooser.size());
         EXPECT_EQ(taken_sets(), sets) << "the failed load's data set was released";
         EXPECT_EQ(w.recent.entry(1), qs(a));
         EXPECT_FALSE(w.recent.used(2));
@@ -123,7 +124,7 @@ TEST_F(FilesTest, FailedOpeningKeepsThePreviousArchiveUsable)
     files_.messages.clear();
     const std::string copy = dir_.file("copy.st5");
     files_.save_answers.push_back({qs(dir_.file("copy")), 1});
-    w.saveas_item->trigger();
+    ui.saveas_item->trigger();
     EXPECT_TRUE(files_.messages.empty()) << files_.texts().join(QStringLiteral(" | ")).toStdString();
     EXPECT_TRUE(w.saved);
     EXPECT_EQ(read_text(copy), read_text(a));
@@ -136,11 +137,12 @@ TEST_F(FilesTest, SaveAsWithoutAnArchiveSaysThereIsNothingToSave)
 {
     ASSERT_TRUE(start());
     t5::shell::Tmainform &w = window();
+    const main_controls ui(w);
     for (uint8_t lang : {0, 1}) {
         SCOPED_TRACE(int(lang));
         files_.messages.clear();
-        (lang ? w.englang_item : w.ruslang_item)->trigger();
-        w.speedsaveas->click();
+        (lang ? ui.englang_item : ui.ruslang_item)->trigger();
+        ui.speedsaveas->click();
         ASSERT_EQ(files_.messages.size(), 1u);
         EXPECT_EQ(files_.messages[0].text, lang ? en(300) : ru(300));
         EXPECT_EQ(files_.messages[0].caption, lang ? en(301) : ru(301));
@@ -154,6 +156,7 @@ TEST_F(FilesTest, SaveAsOffersTheDateAndTheMetersFolder)
     make_settings_key("arcdir=" + home_ + "\n");
     ASSERT_TRUE(start());
     t5::shell::Tmainform &w = window();
+    const main_controls ui(w);
     w.askbuttonClick();
     ASSERT_TRUE(w.loaded);
     ASSERT_FALSE(w.saved);
@@ -161,7 +164,7 @@ TEST_F(FilesTest, SaveAsOffersTheDateAndTheMetersFolder)
     const QString dated = today.toString(QStringLiteral("dd_MM_")) + QString::number(today.year() % 100).rightJustified(2, QLatin1Char('0'));
     const QString device = w.serial_number >= 1 ? QString::number(w.serial_number) : en(157);
 
-    w.saveas_item->trigger();  // cancelled: nothing changes
+    ui.saveas_item->trigger();  // cancelled: nothing changes
     ASSERT_EQ(files_.save_requests.size(), 1u);
     EXPECT_EQ(files_.save_requests[0].proposed, dated);
     EXPECT_EQ(files_.save_requests[0].folder, qs(home_));
@@ -173,7 +176,7 @@ TEST_F(FilesTest, SaveAsOffersTheDateAndTheMetersFolder)
     // The meter's folder is offered once it exists.
     std::filesystem::create_directories(home_ + "/" + device.toStdString());
     files_.save_answers.push_back({qs(home_ + "/" + device.toStdString() + "/") + dated, 1});
-    w.saveas_item->trigger();
+    ui.saveas_item->trigger();
     EXPECT_EQ(files_.save_requests[1].folder, QDir(qs(home_)).filePath(device));
     EXPECT_TRUE(w.saved);
     EXPECT_TRUE(std::filesystem::exists(home_ + "/" + device.toStdString() + "/" + dated.toStdString() + ".st5"));
@@ -185,6 +188,7 @@ TEST_F(FilesTest, SavedFlagThroughEveryPath)
     start_sim();
     ASSERT_TRUE(start());
     t5::shell::Tmainform &w = window();
+    const main_controls ui(w);
     const std::string arc = dir_.file("kept.st5"), book = dir_.file("kept.xls");
     write_file(book, "an older workbook");
 
@@ -200,7 +204,7 @@ TEST_F(FilesTest, SavedFlagThroughEveryPath)
          [&] {
              files_.on_exec = excel_choice(-1);
              files_.save_answers.push_back({qs(dir_.file("never")), 2});
-             w.saveas_item->trigger();
+             ui.saveas_item->trigger();
          },
          false, [&] { EXPECT_FALSE(std::filesystem::exists(dir_.file("never.xls"))); }},
         {"Excel overwrite declined",
@@ -208,7 +212,7 @@ TEST_F(FilesTest, SavedFlagThroughEveryPath)
              files_.on_exec = excel_choice(0);
              files_.answers.push_back(dialog_service::no);
              files_.save_answers.push_back({qs(book), 2});
-             w.saveas_item->trigger();
+             ui.saveas_item->trigger();
          },
          false,
          [&] {
@@ -222,13 +226,13 @@ TEST_F(FilesTest, SavedFlagThroughEveryPath)
          [&] {
              files_.answers.push_back(dialog_service::yes);
              files_.save_answers.push_back({qs(book), 2});
-             w.saveas_item->trigger();
+             ui.saveas_item->trigger();
          },
          true, [&] { EXPECT_EQ(read_text(book).substr(0, 4), "\xD0\xCF\x11\xE0"); }},
         {"archive saved",
          [&] {
              files_.save_answers.push_back({qs(arc), 1});
-             w.saveas_item->trigger();
+             ui.saveas_item->trigger();
          },
          true, [&] { EXPECT_TRUE(std::filesystem::exists(arc)); }},
         {"archive overwrite declined",
@@ -236,7 +240,7 @@ TEST_F(FilesTest, SavedFlagThroughEveryPath)
              std::filesystem::copy_file(archive_file(3), arc, std::filesystem::copy_options::overwrite_existing);
              files_.answers.push_back(dialog_service::cancel);  // the library's question
              files_.save_answers.push_back({qs(arc), 1});
-             w.saveas_item->trigger();
+             ui.saveas_item->trigger();
          },
          false, [&] { EXPECT_EQ(read_text(arc), read_text(archive_file(3))); }},
         {"archive saved over an older one",
@@ -244,7 +248,7 @@ TEST_F(FilesTest, SavedFlagThroughEveryPath)
              std::filesystem::copy_file(archive_file(3), arc, std::filesystem::copy_options::overwrite_existing);
              files_.answers.push_back(dialog_service::ok);
              files_.save_answers.push_back({qs(arc), 1});
-             w.saveas_item->trigger();
+             ui.saveas_item->trigger();
          },
          true, [&] { EXPECT_NE(read_text(arc), read_text(archive_file(3))); }},
         {"another download", [&] { w.askbuttonClick(); }, false, [&] {}},
@@ -263,6 +267,7 @@ TEST_F(FilesTest, ExcelExportThroughTheWindowIsReadBackWithTheGridsTexts)
     const std::string a = archive_file(1);
     ASSERT_TRUE(start());
     t5::shell::Tmainform &w = window();
+    const main_controls ui(w);
     ASSERT_TRUE(w.open_by_name(qs(a)));
     std::vector<int> with_data;
     for (int n = 1; n <= 3; ++n)
@@ -270,19 +275,19 @@ TEST_F(FilesTest, ExcelExportThroughTheWindowIsReadBackWithTheGridsTexts)
             with_data.push_back(n);
     ASSERT_FALSE(with_data.empty());
     // A display selection other than the whole archive is reset by "all".
-    w.arc_selogr_items[2]->setChecked(true);
-    w.arc_selogr_grClick();
-    ASSERT_EQ(w.arc_selogr_group->checkedId(), 2);
+    ui.arc_selogr_items[2]->setChecked(true);
+    ui.display_view->arc_selogr_grClick();
+    ASSERT_TRUE(ui.arc_selogr_items[2]->isChecked());
 
     files_.on_exec = excel_choice(0);
     files_.save_answers.push_back({qs(dir_.file("report")), 2});
-    w.saveas_item->trigger();
+    ui.saveas_item->trigger();
     const std::string book = dir_.file("report.xls");
     ASSERT_TRUE(std::filesystem::exists(book)) << "the name gets .xls";
     EXPECT_TRUE(w.saved);
-    EXPECT_EQ(w.arc_selogr_group->checkedId(), 0);
+    EXPECT_TRUE(ui.arc_selogr_items[0]->isChecked()) << "one item of the display selection is checked at a time";
     EXPECT_EQ(w.model().shown_archive(), with_data.back()) << "the last exported archive stays shown";
-    EXPECT_EQ(w.arcsel_combo->currentText(), qs(w.model().archive_name(with_data.back())));
+    EXPECT_EQ(ui.arcsel_combo->currentText(), qs(w.model().archive_name(with_data.back())));
 
     const workbook_read r = read_workbook(book);
     ASSERT_TRUE(r.error.empty()) << r.error;
@@ -315,7 +320,7 @@ TEST_F(FilesTest, ExcelExportThroughTheWindowIsReadBackWithTheGridsTexts)
     // other sheets keep the earlier names.
     files_.on_exec = excel_choice(1);
     files_.save_answers.push_back({qs(dir_.file("report.old")), 2});
-    w.saveas_item->trigger();
+    ui.saveas_item->trigger();
     ASSERT_TRUE(std::filesystem::exists(dir_.file("report.old")));
     EXPECT_FALSE(std::filesystem::exists(dir_.file("report.old.xls")));
     const workbook_read one = read_workbook(dir_.file("report.old"));
@@ -481,7 +486,7 @@ TEST_F(FilesTest, DownloadedArchiveSavedReopenedExportedSavedAsTextAndPrinted)
     ASSERT_TRUE(window().loaded);
     const std::string saved = dir_.file("meter");
     files_.save_answers.push_back({qs(saved), 1});
-    window().saveas_item->trigger();
+    controls().saveas_item->trigger();
     ASSERT_TRUE(window().saved);
     ASSERT_TRUE(std::filesystem::exists(saved + ".st5"));
     window().close();
@@ -490,20 +495,21 @@ TEST_F(FilesTest, DownloadedArchiveSavedReopenedExportedSavedAsTextAndPrinted)
     // Opened again from the menu, then item 1 after the next start.
     files_.open_answer = qs(saved + ".st5");
     ASSERT_TRUE(start());
-    window().open_item->trigger();
+    controls().open_item->trigger();
     ASSERT_EQ(window().recent.entry(1), qs(saved + ".st5"));
     window().close();
     app_.reset();
     ASSERT_TRUE(start());
     t5::shell::Tmainform &w = window();
-    ASSERT_TRUE(w.recent_items[0]->isVisible());
-    w.recent_items[0]->trigger();
+    const main_controls ui(w);
+    ASSERT_TRUE(ui.recent_items[0]->isVisible());
+    ui.recent_items[0]->trigger();
     ASSERT_TRUE(w.loaded);
     ASSERT_EQ(w.current_file, qs(saved + ".st5"));
 
     files_.on_exec = excel_choice(1);
     files_.save_answers.push_back({qs(dir_.file("book")), 2});
-    w.saveas_item->trigger();
+    ui.saveas_item->trigger();
     const std::string csv = dir_.file("csv");
     std::filesystem::create_directories(csv);
     std::string out;
@@ -517,8 +523,8 @@ TEST_F(FilesTest, DownloadedArchiveSavedReopenedExportedSavedAsTextAndPrinted)
     }
 
     files_.save_answers.push_back({qs(dir_.file("view")), 1});
-    w.text_view->savtxt_button->click();
-    QString text = w.text_view->RichEd->toPlainText();
+    ui.text_view->savtxt_button->click();
+    QString text = ui.text_view->RichEd->toPlainText();
     EXPECT_EQ(decoded_cp1251(dir_.file("view.txt")), text.replace(QLatin1Char('\n'), QStringLiteral("\r\n")).toStdString() + "\r\n");
 
     const std::string pdf = dir_.file("view.pdf");
@@ -530,10 +536,10 @@ TEST_F(FilesTest, DownloadedArchiveSavedReopenedExportedSavedAsTextAndPrinted)
         dialog->printer()->setOutputFileName(qs(pdf));
         return int(QDialog::Accepted);
     };
-    w.text_view->printtxt_button->click();
+    ui.text_view->printtxt_button->click();
     EXPECT_EQ(read_text(pdf).substr(0, 4), "%PDF");
     if (have_tool("pdftotext")) {
-        EXPECT_TRUE(squeezed(qs(pdf_text(pdf))).contains(squeezed(w.text_view->RichEd->document()->lastBlock().text())));
+        EXPECT_TRUE(squeezed(qs(pdf_text(pdf))).contains(squeezed(ui.text_view->RichEd->document()->lastBlock().text())));
     }
     EXPECT_TRUE(files_.messages.empty()) << files_.texts().join(QStringLiteral(" | ")).toStdString();
 }

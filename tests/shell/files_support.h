@@ -66,7 +66,8 @@ inline std::string python()
 
 inline std::string script_dir()
 {
-    return (std::filesystem::path(__FILE__).parent_path().parent_path() / "xls").string();
+    // From the build (a compiler cache may make __FILE__ relative).
+    return TOVRA_XLS_SCRIPTS;
 }
 
 inline workbook_read read_workbook(const std::string &path)

@@ -75,13 +75,14 @@ TEST_F(ShellTest, EnglishLeavesNoRussianTextAnywhere)
     start_sim();
     ASSERT_TRUE(start());
     t5::shell::Tmainform &w = window();
+    const main_controls ui(w);
     w.askbuttonClick();  // archive names, parameters and months are texts too
     ASSERT_TRUE(w.loaded);
-    w.radio_connecttype[1]->click();
-    w.startdiap_month_combo->setCurrentIndex(4);
-    w.arc_selogr_items[0]->setChecked(true);
+    ui.radio_connecttype[1]->click();
+    ui.startdiap_month_combo->setCurrentIndex(4);
+    ui.arc_selogr_items[0]->setChecked(true);
 
-    w.englang_item->trigger();
+    ui.englang_item->trigger();
     w.Timer1Timer();
     QList<QWidget *> windows = {&w, &app_->about_box(), &app_->selxls_frm(), &app_->pleasewait_form()};
     for (QWidget *win : windows)
@@ -89,16 +90,16 @@ TEST_F(ShellTest, EnglishLeavesNoRussianTextAnywhere)
             EXPECT_FALSE(has_cyrillic(t)) << t.toStdString();
 
     // Choices survive the switch.
-    EXPECT_TRUE(w.radio_connecttype[1]->isChecked());
-    EXPECT_EQ(w.startdiap_month_combo->currentIndex(), 4);
-    EXPECT_EQ(w.startdiap_month_combo->currentText(), en(204));
-    EXPECT_EQ(w.enddiap_month_combo->itemText(11), en(211));
-    EXPECT_EQ(w.state_obmen_edit->text(), en(360));
+    EXPECT_TRUE(ui.radio_connecttype[1]->isChecked());
+    EXPECT_EQ(ui.startdiap_month_combo->currentIndex(), 4);
+    EXPECT_EQ(ui.startdiap_month_combo->currentText(), en(204));
+    EXPECT_EQ(ui.enddiap_month_combo->itemText(11), en(211));
+    EXPECT_EQ(ui.state_obmen_edit->text(), en(360));
     EXPECT_EQ(t5_svaz_state(), 10);
-    EXPECT_EQ(w.sreda_edit->text(), en(628)) << "the simulated meter measures steam";
+    EXPECT_EQ(ui.sreda_edit->text(), en(628)) << "the simulated meter measures steam";
 
     // And back: a table of controls with their Russian captions and hints.
-    w.ruslang_item->trigger();
+    ui.ruslang_item->trigger();
     w.Timer1Timer();
     struct caption_case {
         QWidget *control;
@@ -106,10 +107,10 @@ TEST_F(ShellTest, EnglishLeavesNoRussianTextAnywhere)
         int32_t hint;
     };
     const caption_case cases[] = {
-        {w.dataarc_label, 115, 0},  {w.port_label, 116, 0},        {w.sost_label, 119, 0},
-        {w.askbutton, 122, 123},    {w.break_button, 124, 125},    {w.speedopen, 0, 112},
-        {w.speedexit, 0, 114},      {w.par_totv_label, 605, 0},    {w.GroupBox_connecttype, 154, 0},
-        {w.createdir_button, 158, 159}, {w.arc_timed_sel_gr, 139, 0}, {w.err_realtime_checkb, 150, 0},
+        {ui.dataarc_label, 115, 0},  {ui.port_label, 116, 0},        {ui.sost_label, 119, 0},
+        {ui.askbutton, 122, 123},    {ui.break_button, 124, 125},    {ui.speedopen, 0, 112},
+        {ui.speedexit, 0, 114},      {ui.par_totv_label, 605, 0},    {ui.GroupBox_connecttype, 154, 0},
+        {ui.createdir_button, 158, 159}, {ui.arc_timed_sel_gr, 139, 0}, {ui.err_realtime_checkb, 150, 0},
     };
     for (const caption_case &c : cases) {
         SCOPED_TRACE(c.control->objectName().toStdString());
@@ -121,13 +122,13 @@ TEST_F(ShellTest, EnglishLeavesNoRussianTextAnywhere)
             EXPECT_EQ(c.control->toolTip(), ru(c.hint));
         }
     }
-    EXPECT_EQ(w.pagecontrol1->tabText(w.pagecontrol1->indexOf(w.nastr_sheet)), ru(131));
-    EXPECT_EQ(w.state_obmen_edit->text(), ru(360));
-    EXPECT_EQ(w.startdiap_month_combo->currentText(), ru(204));
-    EXPECT_EQ(w.radio_connecttype[2]->text(), ru(160));
-    EXPECT_EQ(w.arc_selogr_items[2]->text(), ru(138));
-    EXPECT_EQ(w.open_item->text(), ru(106));
-    EXPECT_EQ(w.ruslang_item->text(), QStringLiteral("Russian")) << "the Language menu never changes";
+    EXPECT_EQ(ui.pagecontrol1->tabText(ui.pagecontrol1->indexOf(ui.nastr_sheet)), ru(131));
+    EXPECT_EQ(ui.state_obmen_edit->text(), ru(360));
+    EXPECT_EQ(ui.startdiap_month_combo->currentText(), ru(204));
+    EXPECT_EQ(ui.radio_connecttype[2]->text(), ru(160));
+    EXPECT_EQ(ui.arc_selogr_items[2]->text(), ru(138));
+    EXPECT_EQ(ui.open_item->text(), ru(106));
+    EXPECT_EQ(ui.ruslang_item->text(), QStringLiteral("Russian")) << "the Language menu never changes";
     EXPECT_EQ(app_->selxls_frm().xls_selected->text(), ru(1053));
     EXPECT_TRUE(dialogs_.messages.empty());
 }
@@ -136,9 +137,10 @@ TEST_F(ShellTest, FileDialogsFollowTheLanguage)
 {
     ASSERT_TRUE(start());
     t5::shell::Tmainform &w = window();
+    const main_controls ui(w);
     for (uint8_t lang : {1, 0}) {
         SCOPED_TRACE(int(lang));
-        (lang ? w.englang_item : w.ruslang_item)->trigger();
+        (lang ? ui.englang_item : ui.ruslang_item)->trigger();
         auto text = [lang](int32_t id) { return lang ? en(id) : ru(id); };
         EXPECT_EQ(w.Openarc_dlg.filter, text(102) + QStringLiteral(" (*.st5)|*.st5"));
         EXPECT_EQ(w.Openarc_dlg.title, text(103));
@@ -158,12 +160,13 @@ TEST_F(ShellTest, StateTextFollowsTheLanguageAtTheNextPoll)
 {
     ASSERT_TRUE(start());
     t5::shell::Tmainform &w = window();
+    const main_controls ui(w);
     const int state = t5_svaz_state() & 0x7F;
     ASSERT_LT(state, 14);
     w.Timer1Timer();
-    EXPECT_EQ(w.state_obmen_edit->text(), ru(350 + state));
-    w.englang_item->trigger();
-    ASSERT_TRUE(wait_until([&] { return w.state_obmen_edit->text() == en(350 + state); }, 2000));
+    EXPECT_EQ(ui.state_obmen_edit->text(), ru(350 + state));
+    ui.englang_item->trigger();
+    ASSERT_TRUE(wait_until([&] { return ui.state_obmen_edit->text() == en(350 + state); }, 2000));
     for (size_t k = 0; k < w.state_texts.size(); ++k) {
         EXPECT_EQ(w.state_texts[k], en(350 + int32_t(k)).left(40));
         EXPECT_LE(w.state_texts[k].size(), 40);
@@ -174,11 +177,12 @@ TEST_F(ShellTest, AboutBoxShowsTheVersionInBothLanguages)
 {
     ASSERT_TRUE(start());
     t5::shell::Tmainform &w = window();
+    const main_controls ui(w);
     t5::shell::TAboutBox &about = app_->about_box();
-    for (QAction *lang : {w.englang_item, w.ruslang_item}) {
+    for (QAction *lang : {ui.englang_item, ui.ruslang_item}) {
         lang->trigger();
         dialogs_.executed.clear();
-        w.about_item->trigger();
+        ui.about_item->trigger();
         ASSERT_EQ(dialogs_.executed, std::vector<QString> {QStringLiteral("AboutBox")});
         EXPECT_EQ(about.Version->text(), QStringLiteral("Version 1.1"));
     }
@@ -216,7 +220,7 @@ TEST_F(ShellTest, ExcelChoiceDialog)
     d.exec();
     EXPECT_EQ(d.chosen_item(), 1);
     // Relabelled while hidden.
-    window().englang_item->trigger();
+    controls().englang_item->trigger();
     EXPECT_EQ(d.windowTitle(), en(1050));
     EXPECT_EQ(d.rgroup_xls->title(), en(1051));
     EXPECT_EQ(d.xls_all->text(), en(1052));
@@ -227,13 +231,14 @@ TEST_F(ShellTest, HelpOpensInTheCurrentLanguage)
 {
     ASSERT_TRUE(start());
     t5::shell::Tmainform &w = window();
-    w.sod_item->trigger();
+    const main_controls ui(w);
+    ui.sod_item->trigger();
     auto *help = w.findChild<t5::shell::help_window *>();
     ASSERT_NE(help, nullptr);
     EXPECT_TRUE(help->isVisible());
     EXPECT_EQ(help->file(), QStringLiteral("t5as3r"));
     EXPECT_TRUE(help->browser->toPlainText().contains(QStringLiteral("Загрузка архива")));
-    w.englang_item->trigger();
+    ui.englang_item->trigger();
     EXPECT_EQ(help->file(), QStringLiteral("t5as3e")) << "an open help window follows the language";
     for (const char *topic : {"Connecting a meter", "Downloading the archive", "Opening and saving archives",
                               "Reading the views"})

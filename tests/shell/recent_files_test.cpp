@@ -196,7 +196,7 @@ TEST(Caption, LongestNameThatFits)
 QStringList menu_items(t5::shell::Tmainform &w)
 {
     QStringList out;
-    for (QAction *a : w.file_item->menu()->actions())
+    for (QAction *a : main_controls(w).file_item->menu()->actions())
         if (a->isVisible())
             out << (a->isSeparator() ? QStringLiteral("-") : a->text());
     return out;
@@ -207,21 +207,22 @@ TEST_F(FilesTest, RecentItemsFollowOpensAndReopenTheFile)
     const std::string a = archive_file(1), b = archive_file(2);
     ASSERT_TRUE(start());
     t5::shell::Tmainform &w = window();
+    const main_controls ui(w);
     const QStringList plain = {ru(106), ru(107), QStringLiteral("-"), ru(108)};
     EXPECT_EQ(menu_items(w), plain) << "no recent files: no separator";
     EXPECT_EQ(read_text(recent_ini().toStdString()), ini(std::vector<std::string>(4, "---")))
         << "made at the window's creation";
 
     files_.open_answer = qs(a);
-    w.open_item->trigger();
+    ui.open_item->trigger();
     ASSERT_EQ(w.current_file, qs(a));
     ASSERT_TRUE(w.open_by_name(qs(b)));
     const QString ta = recent_files::menu_text(2, qs(a)), tb = recent_files::menu_text(1, qs(b));
     EXPECT_EQ(menu_items(w), (QStringList {ru(106), ru(107), QStringLiteral("-"), tb, ta, QStringLiteral("-"), ru(108)}));
-    EXPECT_EQ(w.recent_items[1]->text(), ta);
+    EXPECT_EQ(ui.recent_items[1]->text(), ta);
 
     // Item 2 opens file a, which moves up.
-    w.recent_items[1]->trigger();
+    ui.recent_items[1]->trigger();
     EXPECT_EQ(w.current_file, qs(a));
     EXPECT_TRUE(w.loaded);
     EXPECT_EQ(w.recent.entry(1), qs(a));
@@ -236,7 +237,7 @@ TEST_F(FilesTest, RecentItemsFollowOpensAndReopenTheFile)
     t5::shell::Tmainform &again = window();
     EXPECT_EQ(menu_items(again), (QStringList {ru(106), ru(107), QStringLiteral("-"), recent_files::menu_text(1, qs(a)),
                                                recent_files::menu_text(2, qs(b)), QStringLiteral("-"), ru(108)}));
-    again.recent_items[1]->trigger();
+    main_controls(again).recent_items[1]->trigger();
     EXPECT_EQ(again.current_file, qs(b));
     EXPECT_TRUE(again.loaded);
     EXPECT_TRUE(again.saved);
@@ -265,7 +266,7 @@ TEST_F(FilesTest, OddRecentFilesAtStartAndAFailedOpenLeavesTheList)
     std::filesystem::create_directory(recent_ini().toStdString());
     ASSERT_TRUE(start());
     EXPECT_FALSE(window().recent.any_used());
-    EXPECT_FALSE(window().recent_separator->isVisible());
+    EXPECT_FALSE(controls().recent_separator->isVisible());
     window().close();
     EXPECT_TRUE(std::filesystem::is_directory(recent_ini().toStdString()));
 }
@@ -278,6 +279,7 @@ TEST_F(FilesTest, CaptionNamesTheFileAndShortensItToTheWidth)
     std::filesystem::copy_file(archive_file(1), file);
     ASSERT_TRUE(start());
     t5::shell::Tmainform &w = window();
+    const main_controls ui(w);
     EXPECT_EQ(w.windowTitle(), ru(100));
     ASSERT_TRUE(w.open_by_name(qs(file)));
     QFont bold = w.font();
@@ -304,7 +306,7 @@ TEST_F(FilesTest, CaptionNamesTheFileAndShortensItToTheWidth)
     w.resize(w.minimumSize());
     EXPECT_TRUE(w.windowTitle().contains(QStringLiteral(":   ..."))) << "too long for the smallest window";
     // The language changes the title and keeps the file.
-    w.englang_item->trigger();
+    ui.englang_item->trigger();
     EXPECT_TRUE(w.windowTitle().startsWith(en(100) + QStringLiteral(":   ")));
     EXPECT_TRUE(w.windowTitle().endsWith(QStringLiteral("meter7_archive.st5")));
 }

@@ -10,22 +10,40 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QString>
+#include <QTabWidget>
+#include <QTimeEdit>
+#include <QToolButton>
 
 #include <gtest/gtest.h>
 
 #include "dialog_service.h"
+#include "display_view.h"
+#include "graph_view.h"
 #include "lang/strings.h"
 #include "library_table.h"
 #include "lorvex_app.h"
 #include "mainun.h"
 #include "support/sim_process.h"
+#include "table_view.h"
+#include "text_view.h"
 
 namespace shelltest {
 
@@ -110,6 +128,85 @@ inline std::vector<std::string> files_below(const std::string &dir)
     return out;
 }
 
+// A control of a window by its object name; a missing one fails the test
+// (the exception ends the test with the name).
+template <typename T>
+T *control(const QObject &root, const QString &name)
+{
+    T *c = root.findChild<T *>(name);
+    if (!c)
+        throw std::runtime_error("no control named " + name.toStdString());
+    return c;
+}
+
+// Controls named by a pattern with a number, from first on.
+template <typename T, size_t N>
+std::array<T *, N> numbered_controls(const QObject &root, const char *pattern, size_t first = 0)
+{
+    std::array<T *, N> out {};
+    for (size_t i = 0; i < N; ++i)
+        out[i] = control<T>(root, QString::fromLatin1(pattern).arg(first + i));
+    return out;
+}
+
+// The main window's controls that the tests drive, found by their object
+// names.
+struct main_controls {
+    explicit main_controls(const QObject &window) : w(window) {}
+    const QObject &w;
+    template <typename T>
+    T *find(const char *name) const
+    {
+        return control<T>(w, QString::fromLatin1(name));
+    }
+
+    // menus and speed buttons
+    QAction *file_item = find<QAction>("file_item"), *open_item = find<QAction>("open_item"),
+            *saveas_item = find<QAction>("saveas_item"), *ruslang_item = find<QAction>("ruslang_item"),
+            *englang_item = find<QAction>("englang_item"), *sod_item = find<QAction>("sod_item"),
+            *about_item = find<QAction>("about_item"), *recent_separator = find<QAction>("recent_separator");
+    std::array<QAction *, 4> recent_items = numbered_controls<QAction, 4>(w, "item%1", 1);
+    QToolButton *speedopen = find<QToolButton>("speedopen"), *speedsaveas = find<QToolButton>("speedsaveas"),
+                *speedexit = find<QToolButton>("speedexit");
+    QLabel *dataarc_label = find<QLabel>("dataarc_label");
+    QComboBox *arcsel_combo = find<QComboBox>("arcsel_combo");
+    QTabWidget *pagecontrol1 = find<QTabWidget>("pagecontrol1");
+    QWidget *load_page = find<QWidget>("load_page"), *pars_sheet = find<QWidget>("pars_sheet"),
+            *table_sheet = find<QWidget>("table_sheet"), *text_sheet = find<QWidget>("text_sheet"),
+            *graph_sheet = find<QWidget>("graph_sheet"), *nastr_sheet = find<QWidget>("nastr_sheet");
+    // loading tab
+    QLabel *port_label = find<QLabel>("port_label"), *sost_label = find<QLabel>("sost_label");
+    QComboBox *port_combo = find<QComboBox>("port_combo"), *speed_combo = find<QComboBox>("speed_combo");
+    QPushButton *askbutton = find<QPushButton>("askbutton"), *break_button = find<QPushButton>("break_button");
+    QLineEdit *state_obmen_edit = find<QLineEdit>("state_obmen_edit");
+    QGroupBox *GroupBox_connecttype = find<QGroupBox>("GroupBox_connecttype");
+    std::array<QRadioButton *, 3> radio_connecttype = numbered_controls<QRadioButton, 3>(w, "radio_connecttype_%1");
+    // parameters tab
+    QLabel *par_totv_label = find<QLabel>("par_totv_label");
+    QLineEdit *vtot_edit = find<QLineEdit>("vtot_edit"), *dtime_edit = find<QLineEdit>("dtime_edit"),
+              *timenar_edit = find<QLineEdit>("timenar_edit"), *zamerid_edit = find<QLineEdit>("zamerid_edit"),
+              *sreda_edit = find<QLineEdit>("sreda_edit"), *serial2_edit = find<QLineEdit>("serial2_edit");
+    QPushButton *createdir_button = find<QPushButton>("createdir_button");
+    // the display panel of the parameters tab
+    t5::shell::display_panel *display_view = find<t5::shell::display_panel>("display_panel");
+    QGroupBox *arc_otobr_box = find<QGroupBox>("arc_otobr_box"), *arc_timed_sel_gr = find<QGroupBox>("arc_timed_sel_gr"),
+              *arc_nshut_sel_gr = find<QGroupBox>("arc_nshut_sel_gr");
+    std::array<QRadioButton *, 3> arc_selogr_items = numbered_controls<QRadioButton, 3>(w, "arc_selogr_item_%1");
+    QSpinBox *startdiap_chislo_edit = find<QSpinBox>("startdiap_chislo_edit"),
+             *enddiap_chislo_edit = find<QSpinBox>("enddiap_chislo_edit");
+    QComboBox *startdiap_month_combo = find<QComboBox>("startdiap_month_combo"),
+              *enddiap_month_combo = find<QComboBox>("enddiap_month_combo");
+    QTimeEdit *startdiap_time = find<QTimeEdit>("startdiap_time"), *enddiap_time = find<QTimeEdit>("enddiap_time");
+    QPushButton *timediap_apply = find<QPushButton>("timediap_apply");
+    QListWidget *arc_noshut_list = find<QListWidget>("arc_noshut_list");
+    QCheckBox *err_realtime_checkb = find<QCheckBox>("err_realtime_checkb");
+    // the table, text and graph tabs
+    QLabel *serial_label = find<QLabel>("serial_label");
+    t5::shell::table_panel *table_view = find<t5::shell::table_panel>("table_panel");
+    t5::shell::text_panel *text_view = find<t5::shell::text_panel>("text_panel");
+    t5::shell::graph_panel *graph_view = find<t5::shell::graph_panel>("graph_panel");
+};
+
 class ShellTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -157,6 +254,7 @@ protected:
         return app_->start(o);
     }
     t5::shell::Tmainform &window() { return app_->main_window(); }
+    main_controls controls() { return main_controls(window()); }
 
     // A simulator on a pseudo-terminal that COM1 leads to.
     void start_sim(std::vector<std::string> args = {})

@@ -28,17 +28,18 @@ TEST_P(LangIni, SelectsTheLanguageAndIsRewrittenAtTheEnd)
         write_file(path, c.content);
     ASSERT_TRUE(start());
     t5::shell::Tmainform &w = window();
+    const main_controls ui(w);
     EXPECT_EQ(loc_.language(), c.language);
-    EXPECT_EQ(w.englang_item->isChecked(), c.language == 1);
-    EXPECT_EQ(w.ruslang_item->isChecked(), c.language == 0);
-    EXPECT_EQ(w.askbutton->text(), c.language == 0 ? ru(122) : en(122));
+    EXPECT_EQ(ui.englang_item->isChecked(), c.language == 1);
+    EXPECT_EQ(ui.ruslang_item->isChecked(), c.language == 0);
+    EXPECT_EQ(ui.askbutton->text(), c.language == 0 ? ru(122) : en(122));
     EXPECT_EQ(w.help_file, c.language == 0 ? QStringLiteral("t5as3r") : QStringLiteral("t5as3e"));
     if (!c.make_file) {
         EXPECT_EQ(read_text(path), "langid=0\n") << "a missing file is created at start";
     }
 
     // The language chosen last is what the next start finds.
-    (c.language == 0 ? w.englang_item : w.ruslang_item)->trigger();
+    (c.language == 0 ? ui.englang_item : ui.ruslang_item)->trigger();
     app_->finish();
     EXPECT_EQ(read_text(path), c.language == 0 ? "langid=1\n" : "langid=0\n");
     EXPECT_TRUE(dialogs_.messages.empty());
@@ -61,7 +62,7 @@ TEST_F(ShellTest, LangIniThatIsAFolderStartsInADefinedLanguage)
     std::filesystem::create_directories(program_ + "/lang.ini");
     ASSERT_TRUE(start());
     EXPECT_EQ(loc_.language(), 1);
-    EXPECT_TRUE(window().englang_item->isChecked());
+    EXPECT_TRUE(controls().englang_item->isChecked());
     app_->finish();  // cannot be written; nothing breaks
     EXPECT_TRUE(std::filesystem::is_directory(program_ + "/lang.ini"));
 }
@@ -109,8 +110,9 @@ TEST_F(ShellTest, WithoutTheSettingsKeyNothingIsWritten)
 {
     ASSERT_TRUE(start());
     t5::shell::Tmainform &w = window();
-    EXPECT_EQ(w.speed_combo->currentText(), QStringLiteral("600"));
-    EXPECT_EQ(w.port_combo->currentText(), QStringLiteral("COM1"));
+    const main_controls ui(w);
+    EXPECT_EQ(ui.speed_combo->currentText(), QStringLiteral("600"));
+    EXPECT_EQ(ui.port_combo->currentText(), QStringLiteral("COM1"));
     EXPECT_EQ(w.speed_index, 0);
     EXPECT_EQ(w.port_index, 0);
     EXPECT_EQ(w.archive_folder.toStdString(), t5::registry::xdg_user_folders().documents);
@@ -123,8 +125,8 @@ TEST_F(ShellTest, KeyWithoutValuesGetsDefaultsThatTheNextRunShows)
 {
     make_settings_key("arcdir=/srv/archives\n");
     ASSERT_TRUE(start());
-    EXPECT_EQ(window().speed_combo->currentText(), QStringLiteral("600")) << "a written default is not shown now";
-    EXPECT_EQ(window().port_combo->currentText(), QStringLiteral("COM1"));
+    EXPECT_EQ(controls().speed_combo->currentText(), QStringLiteral("600")) << "a written default is not shown now";
+    EXPECT_EQ(controls().port_combo->currentText(), QStringLiteral("COM1"));
     EXPECT_EQ(window().archive_folder, QStringLiteral("/srv/archives"));
     t5::registry::key k;
     ASSERT_TRUE(k.open(t5::registry::hive::local_machine, t5::shell::settings_key, false));
@@ -134,15 +136,16 @@ TEST_F(ShellTest, KeyWithoutValuesGetsDefaultsThatTheNextRunShows)
 
     ASSERT_TRUE(start());
     t5::shell::Tmainform &w = window();
-    EXPECT_EQ(w.speed_combo->currentText(), QStringLiteral("9600"));
-    EXPECT_EQ(w.port_combo->currentText(), QStringLiteral("COM2"));
+    const main_controls ui(w);
+    EXPECT_EQ(ui.speed_combo->currentText(), QStringLiteral("9600"));
+    EXPECT_EQ(ui.port_combo->currentText(), QStringLiteral("COM2"));
     EXPECT_EQ(w.speed_index, 4);
     EXPECT_EQ(w.port_index, 1);
 
     // Closing writes the present choice.
-    w.speed_combo->setEditText(QStringLiteral("57600"));
+    ui.speed_combo->setEditText(QStringLiteral("57600"));
     w.speed_comboChange();
-    w.port_combo->setEditText(QStringLiteral("COM1"));
+    ui.port_combo->setEditText(QStringLiteral("COM1"));
     w.port_comboChange();
     w.close();
     EXPECT_EQ(k.read_string("speed").value_or(""), "57600");
@@ -154,8 +157,9 @@ TEST_F(ShellTest, RegistryTextsThatMatchNoItemKeepTheCurrentChoice)
     make_settings_key("speed=12345\ncomport=com2\n");
     ASSERT_TRUE(start());
     t5::shell::Tmainform &w = window();
-    EXPECT_EQ(w.speed_combo->currentText(), QStringLiteral("600"));
-    EXPECT_EQ(w.port_combo->currentText(), QStringLiteral("COM1"));
+    const main_controls ui(w);
+    EXPECT_EQ(ui.speed_combo->currentText(), QStringLiteral("600"));
+    EXPECT_EQ(ui.port_combo->currentText(), QStringLiteral("COM1"));
     EXPECT_EQ(w.speed_index, 0);
     EXPECT_EQ(w.port_index, 0);
 }
@@ -217,18 +221,19 @@ TEST_F(ShellTest, WindowCannotShrinkBelowItsStartSizeAndTheTabsGrowWithIt)
 {
     ASSERT_TRUE(start());
     t5::shell::Tmainform &w = window();
+    const main_controls ui(w);
     const QSize start_size = w.size();
     EXPECT_EQ(w.minimumSize(), start_size);
-    EXPECT_GE(w.pagecontrol1->width(), 609);
-    EXPECT_GE(w.pagecontrol1->height(), 380);
+    EXPECT_GE(ui.pagecontrol1->width(), 609);
+    EXPECT_GE(ui.pagecontrol1->height(), 380);
 
     w.resize(start_size.width() - 200, start_size.height() - 150);
     EXPECT_EQ(w.size(), start_size);
 
-    const QSize tabs = w.pagecontrol1->size();
+    const QSize tabs = ui.pagecontrol1->size();
     w.resize(start_size + QSize(300, 200));
     QApplication::processEvents();
-    EXPECT_EQ(w.pagecontrol1->size(), tabs + QSize(300, 200));
+    EXPECT_EQ(ui.pagecontrol1->size(), tabs + QSize(300, 200));
 }
 
 }  // namespace

@@ -42,10 +42,10 @@ protected:
     {
         ASSERT_TRUE(start());
         ASSERT_TRUE(window().open_by_name(qs(archive_file(1))));
-        ASSERT_NE(window().text_view, nullptr);
+        ASSERT_NE(controls().text_view, nullptr);
         ASSERT_GT(editor()->blockCount(), 5);
     }
-    QPlainTextEdit *editor() { return window().text_view->RichEd; }
+    QPlainTextEdit *editor() { return controls().text_view->RichEd; }
     QString line(int i) { return editor()->document()->findBlockByNumber(i).text(); }
 };
 
@@ -53,6 +53,7 @@ TEST_F(TextTabTest, SavedTextIsTheViewInWindows1251)
 {
     open_archive();
     t5::shell::Tmainform &w = window();
+    const main_controls ui(w);
     const QString text = editor()->toPlainText();
     ASSERT_TRUE(text.contains(QRegularExpression(QStringLiteral("[А-Яа-я]")))) << "Russian words to encode";
     struct name_case {
@@ -64,7 +65,7 @@ TEST_F(TextTabTest, SavedTextIsTheViewInWindows1251)
     for (const name_case &c : cases) {
         SCOPED_TRACE(c.given);
         files_.save_answers.push_back({qs(dir_.file(c.given)), 1});
-        w.text_view->savtxt_button->click();
+        ui.text_view->savtxt_button->click();
         ASSERT_TRUE(std::filesystem::exists(dir_.file(c.written)));
         QString want = text;
         want.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
@@ -76,7 +77,7 @@ TEST_F(TextTabTest, SavedTextIsTheViewInWindows1251)
     EXPECT_EQ(files_.save_requests[0].filter, ru(121));
     EXPECT_TRUE(files_.messages.empty()) << files_.texts().join(QStringLiteral(" | ")).toStdString();
     // Cancelled: nothing written, nothing said.
-    w.text_view->savtxt_button->click();
+    ui.text_view->savtxt_button->click();
     EXPECT_TRUE(files_.messages.empty());
 }
 
@@ -84,12 +85,13 @@ TEST_F(TextTabTest, TextFileThatCannotBeWrittenEndsWithAMessage)
 {
     open_archive();
     t5::shell::Tmainform &w = window();
+    const main_controls ui(w);
     const std::vector<unwritable_target> cases = unwritable_targets(dir_, "txt");
     for (const unwritable_target &c : cases) {
         SCOPED_TRACE(c.target);
         files_.messages.clear();
         files_.save_answers.push_back({qs(c.target), 1});
-        w.text_view->savtxt_button->click();
+        ui.text_view->savtxt_button->click();
         ASSERT_EQ(files_.messages.size(), 1u);
         EXPECT_EQ(files_.messages[0].caption, QStringLiteral("Error"));
         EXPECT_TRUE(files_.messages[0].text.contains(qs(c.target)));
@@ -117,7 +119,7 @@ TEST_F(TextTabTest, TextFileThatCannotBeWrittenEndsWithAMessage)
         const t5::file_fault::scoped fault(f.point, f.error);
         files_.messages.clear();
         files_.save_answers.push_back({qs(older), 1});
-        w.text_view->savtxt_button->click();
+        ui.text_view->savtxt_button->click();
         ASSERT_EQ(files_.messages.size(), 1u);
         EXPECT_EQ(files_.messages[0].caption, QStringLiteral("Error"));
         EXPECT_EQ(files_.messages[0].text, QString::fromLatin1(f.message).arg(qs(older)));
@@ -131,6 +133,7 @@ TEST_F(TextTabTest, PrintToPdf)
         GTEST_SKIP() << "poppler-utils is not installed";
     open_archive();
     t5::shell::Tmainform &w = window();
+    const main_controls ui(w);
     const int h = w.model().header_line_count();
     const QString first_data = line(h + 1), last = line(editor()->blockCount() - 1);
     ASSERT_FALSE(squeezed(first_data).isEmpty());
@@ -140,7 +143,7 @@ TEST_F(TextTabTest, PrintToPdf)
     const std::string all = dir_.file("all.pdf");
     std::vector<QString> seen;
     files_.on_exec = print_to(all, QPrinter::AllPages, 1, &seen);
-    w.text_view->printtxt_button->click();
+    ui.text_view->printtxt_button->click();
     ASSERT_EQ(seen, std::vector<QString> {QStringLiteral("Printtxt_Dialog")});
     ASSERT_TRUE(std::filesystem::exists(all));
     EXPECT_EQ(read_text(all).substr(0, 4), "%PDF");
@@ -155,7 +158,7 @@ TEST_F(TextTabTest, PrintToPdf)
     // Copies: the whole text that many times.
     const std::string twice = dir_.file("twice.pdf");
     files_.on_exec = print_to(twice, QPrinter::AllPages, 2);
-    w.text_view->printtxt_button->click();
+    ui.text_view->printtxt_button->click();
     EXPECT_EQ(pdf_pages(twice), 2 * pages);
 
     // The selection: through the hidden second view, nothing else.
@@ -165,9 +168,9 @@ TEST_F(TextTabTest, PrintToPdf)
     editor()->setTextCursor(cursor);
     const std::string selection = dir_.file("selection.pdf");
     files_.on_exec = print_to(selection, QPrinter::Selection, 1);
-    w.text_view->printtxt_button->click();
-    EXPECT_EQ(w.text_view->riched2->toPlainText(), line(h + 1) + QLatin1Char('\n') + line(h + 2));
-    EXPECT_FALSE(w.text_view->riched2->isVisible());
+    ui.text_view->printtxt_button->click();
+    EXPECT_EQ(ui.text_view->riched2->toPlainText(), line(h + 1) + QLatin1Char('\n') + line(h + 2));
+    EXPECT_FALSE(ui.text_view->riched2->isVisible());
     const QString part = squeezed(qs(pdf_text(selection)));
     EXPECT_TRUE(part.contains(squeezed(first_data)));
     EXPECT_TRUE(part.contains(squeezed(line(h + 2))));
@@ -177,12 +180,12 @@ TEST_F(TextTabTest, PrintToPdf)
 
     // Cancelled: nothing printed.
     files_.on_exec = [](QDialog &) { return int(QDialog::Rejected); };
-    w.text_view->printtxt_button->click();
+    ui.text_view->printtxt_button->click();
     // A file that cannot be written is said.
     const std::string folder = dir_.file("folder.pdf");
     std::filesystem::create_directory(folder);
     files_.on_exec = print_to(folder, QPrinter::AllPages, 1);
-    w.text_view->printtxt_button->click();
+    ui.text_view->printtxt_button->click();
     ASSERT_EQ(files_.messages.size(), 1u);
     EXPECT_EQ(files_.messages[0].caption, QStringLiteral("Error"));
     EXPECT_TRUE(files_.messages[0].text.contains(qs(folder)));

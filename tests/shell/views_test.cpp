@@ -40,7 +40,7 @@ QString cell_of(Tmainform &w, int row, int column)
     return QString::fromStdString(w.model().table().cell(row, column));
 }
 
-QStringList view_lines(Tmainform &w) { return w.text_view->RichEd->toPlainText().split(QLatin1Char('\n')); }
+QStringList view_lines(Tmainform &w) { return main_controls(w).text_view->RichEd->toPlainText().split(QLatin1Char('\n')); }
 
 QStringList command_lines(const std::string &out)
 {
@@ -77,13 +77,15 @@ moment moment_of(const QString &date, const QString &time)
 
 void click_mode(Tmainform &w, int item)
 {
-    w.arc_selogr_items[static_cast<size_t>(item)]->setChecked(true);
-    w.arc_selogr_grClick();
+    const main_controls ui(w);
+    ui.arc_selogr_items[static_cast<size_t>(item)]->setChecked(true);
+    ui.display_view->arc_selogr_grClick();
 }
 
 void choose_archive(Tmainform &w, int item)
 {
-    w.arcsel_combo->setCurrentIndex(item);
+    const main_controls ui(w);
+    ui.arcsel_combo->setCurrentIndex(item);
     w.arcsel_comboChange();
 }
 
@@ -128,15 +130,16 @@ TEST_F(ViewsTest, TableShowsTheModelsCellsForEveryArchive)
     start_sim();
     ASSERT_TRUE(start());
     Tmainform &w = window();
+    const main_controls ui(w);
     w.askbuttonClick();
     ASSERT_TRUE(w.loaded);
-    ASSERT_EQ(w.pagecontrol1->currentWidget(), w.table_sheet);
-    ASSERT_GE(w.arcsel_combo->count(), 2);
+    ASSERT_EQ(ui.pagecontrol1->currentWidget(), ui.table_sheet);
+    ASSERT_GE(ui.arcsel_combo->count(), 2);
 
-    for (int item = 0; item < w.arcsel_combo->count(); ++item) {
-        SCOPED_TRACE(w.arcsel_combo->itemText(item).toStdString());
+    for (int item = 0; item < ui.arcsel_combo->count(); ++item) {
+        SCOPED_TRACE(ui.arcsel_combo->itemText(item).toStdString());
         choose_archive(w, item);
-        const QAbstractItemModel *m = w.table_view->StringGrid1->model();
+        const QAbstractItemModel *m = ui.table_view->StringGrid1->model();
         const t5::archive::cell_grid &g = w.model().table();
         ASSERT_EQ(m->rowCount(), g.rows() - 1);
         ASSERT_EQ(m->columnCount(), g.columns());
@@ -149,15 +152,15 @@ TEST_F(ViewsTest, TableShowsTheModelsCellsForEveryArchive)
         // Notes last, and no measurement number column.
         EXPECT_EQ(m->headerData(g.columns() - 1, Qt::Horizontal).toString(), ru(724));
         EXPECT_EQ(column_titled(w, 860), -1);
-        const int width = (w.table_view->StringGrid1->width() - 30) / g.columns();
+        const int width = (ui.table_view->StringGrid1->width() - 30) / g.columns();
         for (int c = 0; c < g.columns(); ++c)
-            EXPECT_EQ(w.table_view->StringGrid1->horizontalHeader()->sectionSize(c), width);
+            EXPECT_EQ(ui.table_view->StringGrid1->horizontalHeader()->sectionSize(c), width);
     }
 
     int32_t serial = -1;
     bool ok = false;
     ASSERT_TRUE(t5statd2_getarc_serial(w.data_handle, &serial, &ok) && ok);
-    EXPECT_EQ(w.serial_label->text(), ru(156) + QString::number(serial));
+    EXPECT_EQ(ui.serial_label->text(), ru(156) + QString::number(serial));
     EXPECT_TRUE(dialogs_.messages.empty());
 }
 
@@ -166,6 +169,7 @@ TEST_F(ViewsTest, ColumnsFollowTheFieldsTheRecordsHold)
     // The short-period archive of a steam meter: flow, steam flow, date,
     // time, temperature, abnormal value; the daily one has no flow.
     Tmainform &w = open_meter_file();
+    const main_controls ui(w);
     struct columns_case {
         int archive;
         std::vector<int32_t> captions;
@@ -177,13 +181,13 @@ TEST_F(ViewsTest, ColumnsFollowTheFieldsTheRecordsHold)
     };
     for (const columns_case &c : cases) {
         SCOPED_TRACE(c.archive);
-        for (int item = 0; item < w.arcsel_combo->count(); ++item)
-            if (w.arcsel_combo->itemText(item).startsWith(ru(715) + QString::number(c.archive)))
+        for (int item = 0; item < ui.arcsel_combo->count(); ++item)
+            if (ui.arcsel_combo->itemText(item).startsWith(ru(715) + QString::number(c.archive)))
                 choose_archive(w, item);
         ASSERT_EQ(w.model().shown_archive(), c.archive);
         QStringList titles, expected;
-        for (int col = 0; col < w.table_view->StringGrid1->model()->columnCount(); ++col)
-            titles << w.table_view->StringGrid1->model()->headerData(col, Qt::Horizontal).toString();
+        for (int col = 0; col < ui.table_view->StringGrid1->model()->columnCount(); ++col)
+            titles << ui.table_view->StringGrid1->model()->headerData(col, Qt::Horizontal).toString();
         for (int32_t id : c.captions)
             expected << ru(id);
         EXPECT_EQ(titles, expected);
@@ -207,24 +211,25 @@ TEST_P(TextMatchesShow, LineForLine)
 {
     const text_case &c = GetParam();
     Tmainform &w = open_meter_file();
+    const main_controls ui(w);
     if (c.english)
-        w.englang_item->trigger();
+        ui.englang_item->trigger();
     if (c.archive)
         choose_archive(w, c.archive - 1);  // with seed 1 every archive holds data
     if (c.mode == 1) {
         click_mode(w, 1);
-        w.startdiap_chislo_edit->setValue(1);
-        w.startdiap_month_combo->setCurrentIndex(7);
-        w.startdiap_time->setTime(QTime(3, 0));
-        w.enddiap_chislo_edit->setValue(1);
-        w.enddiap_month_combo->setCurrentIndex(7);
-        w.enddiap_time->setTime(QTime(5, 0));
-        w.timediap_applyClick();
+        ui.startdiap_chislo_edit->setValue(1);
+        ui.startdiap_month_combo->setCurrentIndex(7);
+        ui.startdiap_time->setTime(QTime(3, 0));
+        ui.enddiap_chislo_edit->setValue(1);
+        ui.enddiap_month_combo->setCurrentIndex(7);
+        ui.enddiap_time->setTime(QTime(5, 0));
+        ui.display_view->timediap_applyClick();
     } else if (c.mode == 2) {
         click_mode(w, 2);
-        ASSERT_GE(w.arc_noshut_list->count(), 2);
-        w.arc_noshut_list->setCurrentRow(1);
-        w.arc_noshut_listClick();
+        ASSERT_GE(ui.arc_noshut_list->count(), 2);
+        ui.arc_noshut_list->setCurrentRow(1);
+        ui.display_view->arc_noshut_listClick();
     }
 
     std::vector<std::string> argv = {TOVRA_CLI_PATH, "--lang", c.english ? "en" : "ru", "show", file_};
@@ -250,6 +255,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ViewsTest, TextViewFileIsWrittenAndAnUnwritableFolderKeepsTheText)
 {
     Tmainform &w = open_meter_file();
+    const main_controls ui(w);
     const std::string path = home_ + "/Documents/_arctms_.tx_";
     ASSERT_EQ(w.archive_folder.toStdString(), home_ + "/Documents");
     const std::string bytes = read_text(path);
@@ -272,7 +278,7 @@ TEST_F(ViewsTest, TextViewFileIsWrittenAndAnUnwritableFolderKeepsTheText)
     for (const folder_case &c : cases) {
         SCOPED_TRACE(c.name);
         click_mode(w, 0);
-        const QString before = w.text_view->RichEd->toPlainText();
+        const QString before = ui.text_view->RichEd->toPlainText();
         ASSERT_TRUE(before.contains(ru(319)));
         dialogs_.messages.clear();
         w.archive_folder = QString::fromStdString(c.folder);
@@ -282,14 +288,14 @@ TEST_F(ViewsTest, TextViewFileIsWrittenAndAnUnwritableFolderKeepsTheText)
         EXPECT_EQ(dialogs_.messages[0].kind, dialog_service::icon::error);
         EXPECT_TRUE(dialogs_.messages[0].text.contains(QStringLiteral("_arctms_.tx_")))
             << dialogs_.messages[0].text.toStdString();
-        EXPECT_EQ(w.text_view->RichEd->toPlainText(), before) << "the view keeps its text";
-        EXPECT_GT(w.table_view->StringGrid1->model()->rowCount(), 0) << "the table is built all the same";
+        EXPECT_EQ(ui.text_view->RichEd->toPlainText(), before) << "the view keeps its text";
+        EXPECT_GT(ui.table_view->StringGrid1->model()->rowCount(), 0) << "the table is built all the same";
 
         w.archive_folder = QString::fromStdString(home_ + "/Documents");
         dialogs_.messages.clear();
         click_mode(w, 1);
         EXPECT_TRUE(dialogs_.messages.empty());
-        EXPECT_TRUE(w.text_view->RichEd->toPlainText().contains(ru(320)));
+        EXPECT_TRUE(ui.text_view->RichEd->toPlainText().contains(ru(320)));
     }
     EXPECT_FALSE(std::filesystem::exists(dir_.file("a_file") + "/_arctms_.tx_"));
 }
@@ -299,6 +305,7 @@ TEST_F(ViewsTest, TextViewFileIsWrittenAndAnUnwritableFolderKeepsTheText)
 TEST_F(ViewsTest, DisplayModesShowTheirControlsAndHeader)
 {
     Tmainform &w = open_meter_file();
+    const main_controls ui(w);
     struct mode_case {
         int item;
         bool timed, nshut;
@@ -308,18 +315,19 @@ TEST_F(ViewsTest, DisplayModesShowTheirControlsAndHeader)
     for (const mode_case &c : cases) {
         SCOPED_TRACE(c.item);
         click_mode(w, c.item);
-        EXPECT_EQ(w.arc_timed_sel_gr->isVisibleTo(w.arc_otobr_box), c.timed);
-        EXPECT_EQ(w.arc_nshut_sel_gr->isVisibleTo(w.arc_otobr_box), c.nshut);
+        EXPECT_EQ(ui.arc_timed_sel_gr->isVisibleTo(ui.arc_otobr_box), c.timed);
+        EXPECT_EQ(ui.arc_nshut_sel_gr->isVisibleTo(ui.arc_otobr_box), c.nshut);
         EXPECT_EQ(view_lines(w).value(4), ru(c.header));
     }
     // The range controls show what the records hold: date and time.
-    EXPECT_TRUE(w.startdiap_month_combo->isVisibleTo(w.arc_timed_sel_gr));
-    EXPECT_TRUE(w.enddiap_time->isVisibleTo(w.arc_timed_sel_gr));
+    EXPECT_TRUE(ui.startdiap_month_combo->isVisibleTo(ui.arc_timed_sel_gr));
+    EXPECT_TRUE(ui.enddiap_time->isVisibleTo(ui.arc_timed_sel_gr));
 }
 
 TEST_F(ViewsTest, RangeApplyKeepsTheRecordsInTheRange)
 {
     Tmainform &w = open_meter_file();
+    const main_controls ui(w);
     // Every record of the whole archive with its moment.
     const int dcol = column_titled(w, 904), tcol = column_titled(w, 905);
     ASSERT_GE(dcol, 0);
@@ -334,19 +342,19 @@ TEST_F(ViewsTest, RangeApplyKeepsTheRecordsInTheRange)
 
     // Switching to the time range shows every record and fills the range
     // controls from the first and the last record.
-    w.show_tab(w.pars_sheet);
-    ASSERT_TRUE(w.arc_otobr_box->isEnabled());
+    w.show_tab(ui.pars_sheet);
+    ASSERT_TRUE(ui.arc_otobr_box->isEnabled());
     click_mode(w, 1);
     EXPECT_EQ(w.model().table().rows(), static_cast<int>(all.size()) + 1);
-    EXPECT_FALSE(w.timediap_apply->isEnabled());
+    EXPECT_FALSE(ui.timediap_apply->isEnabled());
     const auto [m0, d0, h0, min0] = all.front();
     const auto [m1, d1, h1, min1] = all.back();
-    EXPECT_EQ(w.startdiap_chislo_edit->value(), d0);
-    EXPECT_EQ(w.startdiap_month_combo->currentIndex(), m0 - 1);
-    EXPECT_EQ(w.startdiap_time->time(), QTime(h0, min0));
-    EXPECT_EQ(w.enddiap_chislo_edit->value(), d1);
-    EXPECT_EQ(w.enddiap_month_combo->currentIndex(), m1 - 1);
-    EXPECT_EQ(w.enddiap_time->time(), QTime(h1, min1));
+    EXPECT_EQ(ui.startdiap_chislo_edit->value(), d0);
+    EXPECT_EQ(ui.startdiap_month_combo->currentIndex(), m0 - 1);
+    EXPECT_EQ(ui.startdiap_time->time(), QTime(h0, min0));
+    EXPECT_EQ(ui.enddiap_chislo_edit->value(), d1);
+    EXPECT_EQ(ui.enddiap_month_combo->currentIndex(), m1 - 1);
+    EXPECT_EQ(ui.enddiap_time->time(), QTime(h1, min1));
 
     struct range_case {
         const char *name;
@@ -362,15 +370,15 @@ TEST_F(ViewsTest, RangeApplyKeepsTheRecordsInTheRange)
         SCOPED_TRACE(c.name);
         const auto [sm, sd, sh, smin] = c.start;
         const auto [em, ed, eh, emin] = c.end;
-        w.startdiap_month_combo->setCurrentIndex(sm - 1);
-        w.startdiap_chislo_edit->setValue(sd);
-        w.startdiap_time->setTime(QTime(sh, smin));
-        w.enddiap_month_combo->setCurrentIndex(em - 1);
-        w.enddiap_chislo_edit->setValue(ed);
-        w.enddiap_time->setTime(QTime(eh, emin));
-        EXPECT_TRUE(w.timediap_apply->isEnabled()) << "a changed control enables the apply button";
-        w.timediap_applyClick();
-        EXPECT_FALSE(w.timediap_apply->isEnabled());
+        ui.startdiap_month_combo->setCurrentIndex(sm - 1);
+        ui.startdiap_chislo_edit->setValue(sd);
+        ui.startdiap_time->setTime(QTime(sh, smin));
+        ui.enddiap_month_combo->setCurrentIndex(em - 1);
+        ui.enddiap_chislo_edit->setValue(ed);
+        ui.enddiap_time->setTime(QTime(eh, emin));
+        EXPECT_TRUE(ui.timediap_apply->isEnabled()) << "a changed control enables the apply button";
+        ui.display_view->timediap_applyClick();
+        EXPECT_FALSE(ui.timediap_apply->isEnabled());
 
         std::vector<size_t> kept;
         for (size_t k = 0; k < all.size(); ++k) {
@@ -378,13 +386,13 @@ TEST_F(ViewsTest, RangeApplyKeepsTheRecordsInTheRange)
             if (in)
                 kept.push_back(k);
         }
-        const QAbstractItemModel *m = w.table_view->StringGrid1->model();
+        const QAbstractItemModel *m = ui.table_view->StringGrid1->model();
         if (kept.empty()) {
             EXPECT_EQ(m->rowCount(), 1) << "one empty row";
             EXPECT_TRUE(m->data(m->index(0, 0)).toString().isEmpty());
             EXPECT_EQ(w.model().selection().first, 1);
             EXPECT_EQ(w.model().selection().last, 0);
-            EXPECT_TRUE(w.graph_view->geometry().readout(10) == ru(718).toStdString());
+            EXPECT_TRUE(ui.graph_view->geometry().readout(10) == ru(718).toStdString());
             continue;
         }
         ASSERT_EQ(m->rowCount(), static_cast<int>(kept.size()));
@@ -402,6 +410,7 @@ TEST_F(ViewsTest, RangeApplyKeepsTheRecordsInTheRange)
 TEST_F(ViewsTest, IntervalChoiceKeepsOneIntervalWithoutShutdown)
 {
     Tmainform &w = open_meter_file();
+    const main_controls ui(w);
     choose_archive(w, 0);  // the hourly archive has several power-ons
     ASSERT_EQ(w.model().shown_archive(), 1);
     const int dcol = column_titled(w, 904), tcol = column_titled(w, 905), ncol = column_titled(w, 724);
@@ -421,26 +430,26 @@ TEST_F(ViewsTest, IntervalChoiceKeepsOneIntervalWithoutShutdown)
     ASSERT_GE(starts.size(), 3u);
 
     click_mode(w, 2);
-    ASSERT_EQ(w.arc_noshut_list->count(), static_cast<int>(starts.size()));
-    EXPECT_EQ(w.arc_noshut_list->currentRow(), 0) << "the first interval is chosen at once";
+    ASSERT_EQ(ui.arc_noshut_list->count(), static_cast<int>(starts.size()));
+    EXPECT_EQ(ui.arc_noshut_list->currentRow(), 0) << "the first interval is chosen at once";
     for (size_t i = 0; i < starts.size(); ++i) {
         const int s = starts[i];
         const int e = i + 1 < starts.size() ? starts[i + 1] - 1 : static_cast<int>(dates.size()) - 1;
         const QString entry = QStringLiteral("№ %1: %2, %3 %4 %5, %6")
                                   .arg(i + 1)
                                   .arg(dates[s], times[s], ru(143), dates[e], times[e]);
-        EXPECT_EQ(w.arc_noshut_list->item(static_cast<int>(i))->text(), entry);
+        EXPECT_EQ(ui.arc_noshut_list->item(static_cast<int>(i))->text(), entry);
     }
 
     for (int choice : {1, static_cast<int>(starts.size()) - 1}) {
         SCOPED_TRACE(choice);
-        w.arc_noshut_list->setCurrentRow(choice);
-        w.arc_noshut_listClick();
-        EXPECT_EQ(w.arc_noshut_list->currentRow(), choice);
+        ui.arc_noshut_list->setCurrentRow(choice);
+        ui.display_view->arc_noshut_listClick();
+        EXPECT_EQ(ui.arc_noshut_list->currentRow(), choice);
         const int s = starts[static_cast<size_t>(choice)];
         const int e = static_cast<size_t>(choice) + 1 < starts.size() ? starts[static_cast<size_t>(choice) + 1] - 1
                                                                         : static_cast<int>(dates.size()) - 1;
-        const QAbstractItemModel *m = w.table_view->StringGrid1->model();
+        const QAbstractItemModel *m = ui.table_view->StringGrid1->model();
         ASSERT_EQ(m->rowCount(), e - s + 1);
         EXPECT_TRUE(m->data(m->index(0, ncol)).toString().startsWith(ru(505))) << "the first interval is not chosen here";
         for (int r = 0; r < m->rowCount(); ++r) {
@@ -449,7 +458,7 @@ TEST_F(ViewsTest, IntervalChoiceKeepsOneIntervalWithoutShutdown)
         }
         EXPECT_EQ(w.model().selection().first, s);
         EXPECT_EQ(w.model().selection().last, e);
-        EXPECT_EQ(view_lines(w).value(5), ru(322) + w.arc_noshut_list->item(choice)->text());
+        EXPECT_EQ(view_lines(w).value(5), ru(322) + ui.arc_noshut_list->item(choice)->text());
     }
 }
 
@@ -474,9 +483,10 @@ int blue_pixels_checked(const QImage &img, const t5::archive::graph_view &g, boo
 TEST_F(ViewsTest, GraphDrawsTheStepsOfTheChosenParameter)
 {
     Tmainform &w = open_meter_file();
-    w.show_tab(w.graph_sheet);
+    const main_controls ui(w);
+    w.show_tab(ui.graph_sheet);
     QCoreApplication::processEvents();
-    t5::shell::graph_panel &gp = *w.graph_view;
+    t5::shell::graph_panel &gp = *ui.graph_view;
     const t5::archive::graph_view &g = gp.geometry();
     ASSERT_FALSE(g.nothing_to_draw());
     EXPECT_EQ(gp.grpar_sel->count(), 3) << "volume flow, steam mass flow and temperature";
@@ -527,12 +537,13 @@ TEST_F(ViewsTest, GraphDrawsTheStepsOfTheChosenParameter)
 TEST_F(ViewsTest, RecordsOutsideTheRangeLieFlatAtTheBottomInBlack)
 {
     Tmainform &w = open_meter_file();
-    w.show_tab(w.graph_sheet);
+    const main_controls ui(w);
+    w.show_tab(ui.graph_sheet);
     QCoreApplication::processEvents();
     click_mode(w, 1);
-    w.startdiap_time->setTime(QTime(4, 0));  // the first day from 4:00 on
-    w.timediap_applyClick();
-    t5::shell::graph_panel &gp = *w.graph_view;
+    ui.startdiap_time->setTime(QTime(4, 0));  // the first day from 4:00 on
+    ui.display_view->timediap_applyClick();
+    t5::shell::graph_panel &gp = *ui.graph_view;
     gp.grmash_spin->setValue(4);
     const t5::archive::graph_view &g = gp.geometry();
     ASSERT_GT(w.model().selection().first, 5);
@@ -562,9 +573,10 @@ TEST_F(ViewsTest, RecordsOutsideTheRangeLieFlatAtTheBottomInBlack)
 TEST_F(ViewsTest, ReadOutUnderTheMouse)
 {
     Tmainform &w = open_meter_file();
-    w.show_tab(w.graph_sheet);
+    const main_controls ui(w);
+    w.show_tab(ui.graph_sheet);
     QCoreApplication::processEvents();
-    t5::shell::graph_panel &gp = *w.graph_view;
+    t5::shell::graph_panel &gp = *ui.graph_view;
     gp.grmash_spin->setValue(3);
     const int width = gp.graph_im->width();
 
@@ -608,13 +620,14 @@ TEST_F(ViewsTest, ArchiveWithoutPlottedFieldsLeavesABlankGraph)
 {
     // Archive 1 configured to hold only date, time and notes.
     Tmainform &w = open_meter_file();
+    const main_controls ui(w);
     t5_arcdescr d = w.model().descriptor(1);
     d.datsel1 = 0x80;
     d.datsel2 = 0x01;
     w.model().set_descriptor(1, d);
     w.model().set_shown_archive(1);
     w.rebuild_views();
-    const t5::shell::graph_panel &gp = *w.graph_view;
+    const t5::shell::graph_panel &gp = *ui.graph_view;
     EXPECT_TRUE(gp.geometry().nothing_to_draw());
     EXPECT_EQ(gp.grpar_sel->count(), 0);
     EXPECT_TRUE(gp.value_labels[0]->text().isEmpty());
@@ -631,12 +644,13 @@ TEST_F(ViewsTest, ArchiveWithoutPlottedFieldsLeavesABlankGraph)
 TEST_F(ViewsTest, LanguageSwitchRelabelsTheViewsAndResetsTheMarksToHours)
 {
     Tmainform &w = open_meter_file();
-    t5::shell::graph_panel &gp = *w.graph_view;
+    const main_controls ui(w);
+    t5::shell::graph_panel &gp = *ui.graph_view;
     gp.zas_t_combo->setCurrentIndex(2);
     gp.zas_t_comboChange();
     ASSERT_EQ(gp.geometry().mark_kind(), t5::archive::marks_day);
 
-    w.englang_item->trigger();
+    ui.englang_item->trigger();
     EXPECT_EQ(gp.zas_t_combo->count(), 3);
     EXPECT_EQ(gp.zas_t_combo->itemText(0), en(712));
     EXPECT_EQ(gp.zas_t_combo->currentText(), en(713));
@@ -646,13 +660,13 @@ TEST_F(ViewsTest, LanguageSwitchRelabelsTheViewsAndResetsTheMarksToHours)
     EXPECT_EQ(gp.grpar_sel->currentText(), en(900));
     EXPECT_TRUE(gp.value_labels[10]->text().endsWith(QStringLiteral(" ") + en(950)));
     EXPECT_TRUE(gp.grwin_size_lab->text().startsWith(en(720)));
-    EXPECT_EQ(w.text_view->savtxt_button->text(), en(132));
-    EXPECT_EQ(w.text_view->printtxt_button->text(), en(133));
+    EXPECT_EQ(ui.text_view->savtxt_button->text(), en(132));
+    EXPECT_EQ(ui.text_view->printtxt_button->text(), en(133));
     EXPECT_EQ(view_lines(w).first(), en(318));
-    EXPECT_EQ(w.table_view->StringGrid1->model()->headerData(0, Qt::Horizontal).toString(), en(900));
-    EXPECT_TRUE(w.serial_label->text().startsWith(en(156)));
+    EXPECT_EQ(ui.table_view->StringGrid1->model()->headerData(0, Qt::Horizontal).toString(), en(900));
+    EXPECT_TRUE(ui.serial_label->text().startsWith(en(156)));
 
-    w.ruslang_item->trigger();
+    ui.ruslang_item->trigger();
     EXPECT_EQ(gp.zas_t_combo->currentText(), ru(713));
     EXPECT_EQ(gp.gr_marktime_label->text(), ru(722));
     EXPECT_EQ(view_lines(w).first(), ru(318));
@@ -677,34 +691,35 @@ TEST_F(ViewsTest, ViewsStayClosedAfterAChecksumErrorUntilTheNextDownload)
     start_sim();
     ASSERT_TRUE(start());
     Tmainform &w = window();
+    const main_controls ui(w);
     w.askbuttonClick();
     ASSERT_TRUE(w.data_error);
-    ASSERT_TRUE(w.arcsel_combo->isEnabled());
+    ASSERT_TRUE(ui.arcsel_combo->isEnabled());
 
     const std::function<void()> attempts[] = {
         [&] { choose_archive(w, 0); },
         [&] { click_mode(w, 1); },
         [&] { click_mode(w, 2); },
-        [&] { w.englang_item->trigger(); },
-        [&] { w.ruslang_item->trigger(); },
+        [&] { ui.englang_item->trigger(); },
+        [&] { ui.ruslang_item->trigger(); },
     };
     for (size_t i = 0; i < std::size(attempts); ++i) {
         SCOPED_TRACE(i);
         attempts[i]();
-        for (QWidget *tab : {w.table_sheet, w.text_sheet, w.graph_sheet}) {
+        for (QWidget *tab : {ui.table_sheet, ui.text_sheet, ui.graph_sheet}) {
             dialogs_.messages.clear();
-            w.pagecontrol1->setCurrentWidget(tab);
-            EXPECT_EQ(w.pagecontrol1->currentWidget(), w.pars_sheet);
+            ui.pagecontrol1->setCurrentWidget(tab);
+            EXPECT_EQ(ui.pagecontrol1->currentWidget(), ui.pars_sheet);
             ASSERT_EQ(dialogs_.messages.size(), 1u);
             EXPECT_EQ(dialogs_.messages[0].text, QString::fromStdString(w.localization().text(311)));
         }
         EXPECT_TRUE(w.data_error) << "no build clears the flag";
-        EXPECT_EQ(w.table_view->StringGrid1->model()->rowCount(), 0);
-        EXPECT_TRUE(w.graph_view->closed());
-        EXPECT_EQ(w.graph_view->grpar_sel->count(), 0);
-        move_mouse(w.graph_view->graph_im, 20);
-        EXPECT_TRUE(w.graph_view->grinfo_lab->text().isEmpty());
-        EXPECT_TRUE(w.text_view->RichEd->toPlainText().isEmpty()) << "nothing of the damaged archive";
+        EXPECT_EQ(ui.table_view->StringGrid1->model()->rowCount(), 0);
+        EXPECT_TRUE(ui.graph_view->closed());
+        EXPECT_EQ(ui.graph_view->grpar_sel->count(), 0);
+        move_mouse(ui.graph_view->graph_im, 20);
+        EXPECT_TRUE(ui.graph_view->grinfo_lab->text().isEmpty());
+        EXPECT_TRUE(ui.text_view->RichEd->toPlainText().isEmpty()) << "nothing of the damaged archive";
     }
 
     // The next download that reads cleanly opens them again.
@@ -712,11 +727,11 @@ TEST_F(ViewsTest, ViewsStayClosedAfterAChecksumErrorUntilTheNextDownload)
     dialogs_.messages.clear();
     w.askbuttonClick();
     EXPECT_FALSE(w.data_error);
-    EXPECT_EQ(w.pagecontrol1->currentWidget(), w.table_sheet);
+    EXPECT_EQ(ui.pagecontrol1->currentWidget(), ui.table_sheet);
     EXPECT_TRUE(dialogs_.messages.empty());
-    EXPECT_GT(w.table_view->StringGrid1->model()->rowCount(), 0);
-    EXPECT_FALSE(w.graph_view->closed());
-    EXPECT_FALSE(w.text_view->RichEd->toPlainText().isEmpty());
+    EXPECT_GT(ui.table_view->StringGrid1->model()->rowCount(), 0);
+    EXPECT_FALSE(ui.graph_view->closed());
+    EXPECT_FALSE(ui.text_view->RichEd->toPlainText().isEmpty());
 }
 
 }  // namespace
