@@ -135,9 +135,11 @@ std::string last_port_error()
 
 int32_t timeout_ms(float seconds)
 {
-    double ms = static_cast<double>(seconds) * 1000.0;
-    if (!(ms > -2e9 && ms < 2e9))  // NaN or out of range: no sensible deadline
-        return ms > 0 ? 2000000000 : 0;
+    const double ms = static_cast<double>(seconds) * 1000.0;
+    if (!(ms > 0))  // negative, zero or not a number: no wait
+        return 0;
+    if (ms >= 2e9)  // more than an int32_t count of milliseconds should hold
+        return 2000000000;
     return static_cast<int32_t>(std::nearbyint(ms));  // default rounding mode: halves to even
 }
 
@@ -147,7 +149,7 @@ void serial_port::open(int32_t bit_rate, float timeout_seconds)
 {
     close();
     const port_settings s = current_port_settings();
-    interval_ms_ = std::max<int32_t>(timeout_ms(timeout_seconds), 0);
+    interval_ms_ = timeout_ms(timeout_seconds);
     write_ms_ = interval_ms_;
 
     const std::string path = port_device_path(s.port_index);

@@ -27,7 +27,9 @@ void set_port_device(uint8_t port_index, const char *path);
 std::string port_device_path(uint8_t port_index);  // "" for an index that names no port
 std::string last_port_error();                     // "" when the last opening worked
 
-// Response timeout in whole milliseconds, rounded half to even.
+// Response timeout in whole milliseconds, rounded half to even. The value is
+// stored without a range check, so: a negative timeout or one that is not a
+// number waits no time (0), and one beyond 2e9 ms waits 2e9 ms.
 int32_t timeout_ms(float seconds);
 
 // One opening of the serial port. Opening never reports: a port that cannot

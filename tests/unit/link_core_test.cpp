@@ -1,6 +1,7 @@
 // Link core without a device: speed table, timeouts, descriptor block,
 // percent rounding, data set bookkeeping and the start rules.
 #include <ctime>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -30,10 +31,29 @@ TEST(SpeedTable, DivisorKeysSelectRowsAndUnknownKeysKeepTheRow)
 
 TEST(Timeouts, MillisecondsRoundHalfToEven)
 {
-    EXPECT_EQ(t5::timeout_ms(2.0f), 2000);
-    EXPECT_EQ(t5::timeout_ms(0.5f), 500);
-    EXPECT_EQ(t5::timeout_ms(0.0025f), 2);   // 2.5 -> 2 (float 0.0025 is a hair above; see next)
-    EXPECT_EQ(t5::timeout_ms(0.0f), 0);
+    // Sixteenths of a second are exact in a float and end in .5 ms, so they
+    // tell rounding to even from truncation (62, 187, 312, 437) and from
+    // rounding halves up (63, 188, 313, 438).
+    struct { float seconds; int32_t ms; } cases[] = {
+        {2.0f, 2000}, {0.5f, 500}, {0.0f, 0},
+        {0.0625f, 62},     // 62.5
+        {0.1875f, 188},    // 187.5
+        {0.3125f, 312},    // 312.5
+        {4.4375f, 4438},   // 4437.5
+        {0.0025f, 2},      // the float is 0.00249999994: 2.49999994
+        {0.0024999f, 2},   // 2.4999
+        {0.0025001f, 3},   // 2.5001
+        {0.0029f, 3},      // 2.9: rounding, not truncation
+        // A negative timeout waits no time at all.
+        {-0.0625f, 0}, {-2.0f, 0}, {-1e10f, 0},
+        // Beyond what a millisecond count holds: the longest wait, 2e9 ms.
+        {2e6f, 2000000000}, {1e7f, 2000000000}, {std::numeric_limits<float>::infinity(), 2000000000},
+        {-std::numeric_limits<float>::infinity(), 0},
+        // Not a number: no wait (and no undefined conversion).
+        {std::numeric_limits<float>::quiet_NaN(), 0},
+    };
+    for (auto c : cases)
+        EXPECT_EQ(t5::timeout_ms(c.seconds), c.ms) << c.seconds;
 }
 
 TEST(Percent, RoundsHalvesToEven)
@@ -74,34 +94,28 @@ TEST(DescriptorBlock, EntriesChecksAndClockBytes)
     auto b = t5::descriptor_block(d, date(2004, 12, 31, 23, 59, 58));
     ASSERT_EQ(b.size(), 64u);
 
-    // archive 1: period twice, length, count, zeros, selection, zero, address, check
-    const uint8_t e1[20] = {0x10, 0x0E, 0x00, 0x10, 0x0E, 0x00, 32, 0xE8, 0x03, 0, 0, 0x0F, 0x03, 0x00, 0, 0x00, 0x01, 0, 0, 0};
-    uint8_t expect[20];
-    std::copy(e1, e1 + 20, expect);
-    expect[17] = static_cast<uint8_t>(0xFF - t5::byte_sum(expect, 17));
-    for (int i = 0; i < 20; ++i)
-        EXPECT_EQ(b[i], expect[i]) << "archive 1 byte " << i;
-    // archive 2: period cut to 24 bits, count to 16 bits
-    EXPECT_EQ(b[20], 0x56);
-    EXPECT_EQ(b[22], 0x12);
-    EXPECT_EQ(b[27], 0xFF);
-    EXPECT_EQ(b[28], 0xFF);
-    EXPECT_EQ(b[33], 0x01);  // data-selection byte 3
-    EXPECT_EQ(b[36], 0x80);
-    for (int a = 0; a < 3; ++a)
-        EXPECT_EQ(t5::byte_sum(&b[a * 20], 18), 0xFF) << "archive " << a + 1;
-    EXPECT_EQ(b[58], 0);     // entry byte 18 of archive 3
-    // clock: seconds, minutes, hours, day with year mod 4, month
-    EXPECT_EQ(b[59], 0x58);
-    EXPECT_EQ(b[60], 0x59);
-    EXPECT_EQ(b[61], 0x23);
-    EXPECT_EQ(b[62], 0x31);
-    EXPECT_EQ(b[63], 0x12);
+    // Worked out by hand: period twice (low 24 bits), length, count (low 16
+    // bits), two zeros, selection bytes 1..3, zero, start address, check byte
+    // (255 minus the 8-bit sum of bytes 0..16), two zeros; archive 3 loses its
+    // last zero to the seconds. Sums of bytes 0..16: 346, 1218 and 1437, so
+    // the checks are 255 - 90, 255 - 194 and 255 - 157.
+    const uint8_t expect[64] = {
+        0x10, 0x0E, 0x00, 0x10, 0x0E, 0x00, 0x20, 0xE8, 0x03, 0x00,  // archive 1
+        0x00, 0x0F, 0x03, 0x00, 0x00, 0x00, 0x01, 0xA5, 0x00, 0x00,
+        0x56, 0x34, 0x12, 0x56, 0x34, 0x12, 0x0C, 0xFF, 0xFF, 0x00,  // archive 2
+        0x00, 0xAA, 0x55, 0x01, 0x00, 0x00, 0x80, 0x3D, 0x00, 0x00,
+        0x3C, 0x00, 0x00, 0x3C, 0x00, 0x00, 0x40, 0x09, 0x20, 0x00,  // archive 3
+        0x00, 0xFF, 0xFF, 0xFF, 0x00, 0xC0, 0xFF, 0x62, 0x00,
+        0x58, 0x59, 0x23, 0x31, 0x12,  // 58 s, 59 min, 23 h, day 31 of a leap year, December
+    };
+    for (int i = 0; i < 64; ++i)
+        EXPECT_EQ(b[i], expect[i]) << "byte " << i;
 
+    // 9 March 2003, 07:05:00: year mod 4 is 3, so the day byte is C0 + 09.
     auto c = t5::descriptor_block(d, date(2003, 3, 9, 7, 5, 0));
-    EXPECT_EQ(c[62], 0xC9);
-    EXPECT_EQ(c[63], 0x03);
-    EXPECT_EQ(c[61], 0x07);
+    const uint8_t clock[5] = {0x00, 0x05, 0x07, 0xC9, 0x03};
+    for (int i = 0; i < 5; ++i)
+        EXPECT_EQ(c[59 + i], clock[i]) << "clock byte " << i;
 }
 
 TEST(Engines, FamilyTablesAndAddressing)
