@@ -1,5 +1,6 @@
 // Erase jobs, the descriptor write and the type query against tovra-sim.
-#include <sstream>
+#include <cstdio>
+#include <set>
 
 #include "com/protocol.h"
 #include "download/datasets.h"
@@ -61,29 +62,26 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(LinkTest, BreakDuringEraseStopsAtTheNextProgressByteWithoutWaiting)
 {
-    start_sim({"--family", "statd2", "--erase-ms", "4000"});
+    // A minute-long erase: the job must end on a progress byte long before
+    // the meter is done, and go straight to state 0 (no state 8 and its pause
+    // as a broken download has). No wall-clock limit: only the order of events.
+    start_sim({"--family", "statd2", "--erase-ms", "60000"});
     uint8_t h = 200;
     ASSERT_EQ(t5_erase_arc(T5_TYPE_STATD2, &h), T5_START_OK);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-    while (t5_svaz_state() != 13 && std::chrono::steady_clock::now() < deadline)
+    while (t5_svaz_state() != 13 && !t5_comwork_finished())
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     ASSERT_EQ(t5_svaz_state(), 13);
     t5_break_obmen();
-    const auto t0 = std::chrono::steady_clock::now();
-    ASSERT_TRUE(wait_job());
-    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(2500));
+    std::set<int> states;
+    while (!t5_comwork_finished()) {
+        states.insert(t5_svaz_state());
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_EQ(states.count(8), 0u) << "the erase does not pause like a broken download";
     EXPECT_FALSE(t5_comwork_ok());
     EXPECT_EQ(t5_svaz_state(), 0);
-}
-
-std::string hex(const std::vector<uint8_t> &bytes)
-{
-    std::ostringstream s;
-    for (uint8_t b : bytes) {
-        static const char digits[] = "0123456789abcdef";
-        s << digits[b >> 4] << digits[b & 15];
-    }
-    return s.str();
+    EXPECT_LT(t5_processed(), 100) << "ended before the meter finished erasing";
+    EXPECT_FALSE(t5::status().break_request.load()) << "the job clears the request it honoured";
 }
 
 TEST_F(LinkTest, DescriptorWriteAfterEraseSendsTheBlock)
@@ -105,14 +103,30 @@ TEST_F(LinkTest, DescriptorWriteAfterEraseSendsTheBlock)
     EXPECT_EQ(t5_svaz_state(), 10);
     EXPECT_TRUE(t5_comwork_finished()) << "the descriptor write does not touch the job guard";
 
-    std::tm now {};
-    localtime_r(&before, &now);
-    const std::string expected = hex(t5::descriptor_block(d, now)).substr(0, 59 * 2);
+    const std::time_t after = std::time(nullptr);
+
+    // Worked out by hand as in the unit test of the block: sums of bytes
+    // 0..16 are 328, 944 and 456, so the checks are 255 - 72, 255 - 176 and
+    // 255 - 200.
+    const std::string entries =
+        "100e00100e00" "10e803" "0000" "0f0100" "00" "0001" "b7" "0000"  // 3600 s, 1000 x 16 bytes at 256
+        "805101805101" "18f401" "0000" "3f0100" "00" "803f" "4f" "0000"  // 86400 s, 500 x 24 at 16256
+        "3c00003c0000" "085401" "0000" "050000" "00" "806e" "37" "00";   // 60 s, 340 x 8 at 28288
     const std::string log = devtest::log_with(sim, "descr ");
     const auto at = log.find("descr ");
     ASSERT_NE(at, std::string::npos) << log;
-    EXPECT_EQ(log.substr(at + 6, 59 * 2), expected) << "archive entries";
-    EXPECT_EQ(log.substr(at + 6 + 61 * 2, 2), hex({t5::descriptor_block(d, now)[61]})) << "hours";
+    EXPECT_EQ(log.substr(at + 6, 59 * 2), entries) << "archive entries";
+    // The clock is the PC's: minutes and hours in packed decimal read as
+    // their decimal digits, at the start or at the end of the write.
+    auto minutes_hours = [](std::time_t t) {
+        std::tm tm {};
+        localtime_r(&t, &tm);
+        char s[16];
+        std::snprintf(s, sizeof s, "%02d%02d", tm.tm_min, tm.tm_hour);
+        return std::string(s);
+    };
+    const std::string sent = log.substr(at + 6 + 60 * 2, 4);
+    EXPECT_TRUE(sent == minutes_hours(before) || sent == minutes_hours(after)) << sent;
 }
 
 // After an erase and a write, the next download holds the written
