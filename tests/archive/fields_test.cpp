@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fixture.h"
+#include "lang/strings.h"
 #include "rtc.h"
 
 namespace {
@@ -34,6 +35,28 @@ TEST(FieldLayout, PositionsFollowTheSelectedFieldsInRecordOrder)
         EXPECT_EQ(l.column_count, c.columns) << std::hex << int(c.a) << " " << int(c.b);
         EXPECT_EQ(l.size, c.size) << std::hex << int(c.a) << " " << int(c.b);
     }
+}
+
+// The pool texts the fields name: every column header and every unit but
+// the empty one (954, for fields without a unit) exists in both languages.
+TEST(FieldTexts, EveryCaptionAndUnitIsInThePool)
+{
+    const auto pool = t5::lang::lorvex_pool();
+    auto entry = [&](int32_t id) -> const t5::lang::pool_entry * {
+        for (const t5::lang::pool_entry &e : pool)
+            if (e.id == id)
+                return &e;
+        return nullptr;
+    };
+    for (const tarcdatinf &f : initial_fields())
+        for (int32_t id : {f.caption_id, f.unit_id}) {
+            const t5::lang::pool_entry *e = entry(id);
+            ASSERT_NE(e, nullptr) << id;
+            if (id == 954)
+                continue;
+            EXPECT_NE(std::string(e->russian), "") << id;
+            EXPECT_NE(std::string(e->english), "") << id;
+        }
 }
 
 TEST(Notes, TextAndIntervalStartForEveryCombination)

@@ -1,11 +1,14 @@
 // The bilingual string pools: integrity of the tables, exact texts, lookup
 // rules and the per-program language state.
+#include <algorithm>
+#include <filesystem>
 #include <set>
 #include <string>
 
 #include <gtest/gtest.h>
 
 #include "lang/strings.h"
+#include "unit/source_ids.h"
 
 namespace {
 
@@ -50,30 +53,60 @@ TEST(StringPool, IdsAreUniqueAndTextsAreWellFormed)
     }
 }
 
-// Guards against a lost block of entries: every id area keeps its size.
-TEST(StringPool, EveryAreaKeepsItsEntries)
+// Every id the window program and the command-line tool ask the pool for
+// (found in their sources, see source_ids.h) has a text in both languages.
+TEST(StringPool, EveryIdTheProgramsAskForHasBothTexts)
 {
-    struct area { int32_t first, last; std::size_t count; };
-    const area lorvex_areas[] = {
-        {100, 160, 61}, {200, 211, 12}, {250, 253, 4}, {300, 331, 32}, {350, 363, 14}, {450, 455, 6},
-        {500, 509, 10}, {602, 628, 9}, {700, 725, 26}, {800, 810, 11}, {850, 860, 7}, {900, 958, 11},
-        {1050, 1053, 4}, {1100, 1111, 12}, {1200, 1217, 18},
-    };
-    const area install_areas[] = {{100, 114, 15}, {200, 202, 3}, {300, 301, 2}, {400, 404, 5}, {500, 502, 3}, {600, 605, 6}};
-    auto check = [](std::span<const pool_entry> pool, std::span<const area> areas, const char *name) {
-        std::size_t total = 0;
-        for (const area &a : areas) {
-            std::size_t n = 0;
-            for (const pool_entry &e : pool)
-                n += e.id >= a.first && e.id <= a.last;
-            EXPECT_EQ(n, a.count) << name << " ids " << a.first << ".." << a.last;
-            total += n;
+    const std::filesystem::path root = TOVRA_SOURCE_DIR;
+    source_ids::places asked = source_ids::scan_folders(
+        {root / "program/shell", root / "program/archive", root / "tools/cli"},
+        {"text", "pool", "pool_qtext", "pool_text", "notify", "register_caption"}, 100);
+    // Ids computed from a base the scan sees: the twelve month names
+    // (200 + month) and the texts of the exchange states 0..13 (350 + state).
+    for (int32_t m = 0; m < 12; ++m)
+        asked.emplace(200 + m, "month names");
+    for (int32_t k = 0; k <= 13; ++k)
+        asked.emplace(350 + k, "exchange state texts");
+
+    auto pool = t5::lang::lorvex_pool();
+    for (const auto &[id, where] : asked) {
+        const auto e = std::find_if(pool.begin(), pool.end(), [id = id](const pool_entry &p) { return p.id == id; });
+        if (e == pool.end()) {
+            ADD_FAILURE() << "id " << id << " asked for at " << where << " is not in the pool";
+            continue;
         }
-        EXPECT_EQ(total, pool.size()) << name << " holds ids outside its areas";
-    };
-    check(t5::lang::lorvex_pool(), lorvex_areas, "lorvex");
-    check(t5::lang::install_pool(), install_areas, "install");
-    EXPECT_EQ(t5::lang::install_pool().size(), 34u);
+        EXPECT_NE(std::string(e->russian), "") << id << " at " << where;
+        EXPECT_NE(std::string(e->english), "") << id << " at " << where;
+    }
+    // The scan sees the sources at all: ids of the main window's captions.
+    for (int32_t id : {101, 115, 122, 123, 316})
+        EXPECT_EQ(asked.count(id), 1u) << id;
+}
+
+// The scan itself, on one line of each form the sources use.
+TEST(StringPool, TheSourceScanFindsEachFormOfAsking)
+{
+    const std::string code = source_ids::code_only(R"code(
+        x = loc_.text(122) + text(141, t5::lang::english);   // text(999) in a comment
+        notify(316, "ERROR", icon::error);
+        s = pool(509, language) + pool_text(t5::lang::lorvex_pool(), 503, language);
+        c->setItemText(m, pool_qtext(loc_, 200 + m));
+        e->setText(pool_qtext(loc_, medium == 0 ? 627 : 628).left(40));
+        register_caption(loc, Label1, 250);
+        register_caption(loc_, e.control, 0, 112);
+        static constexpr control_row<form> rows[] = {{control<&f::dataarc_label>, "dataarc_label", 115},
+            {control<&f::askbutton>, "askbutton", 122, 123}, {control<&f::speedexit>, "speedexit", 0, 114},
+            {control<&f::radio, 1>, "radio_1", 151}, {control<&f::Bevel1>, "Bevel1"}};
+        label->setText("text(998)");
+        resize(640, 480); widths = {300, 200}; int32_t n = text(w.size());
+    )code");
+    source_ids::places found;
+    source_ids::scan_code(code, "sample", {"text", "pool", "pool_qtext", "pool_text", "notify", "register_caption"},
+                          100, found);
+    std::set<int32_t> ids;
+    for (const auto &f : found)
+        ids.insert(f.first);
+    EXPECT_EQ(ids, (std::set<int32_t> {112, 114, 115, 122, 123, 141, 151, 200, 250, 316, 503, 509, 627, 628}));
 }
 
 TEST(StringPool, TextsKeepTheirBlanksQuotesAndLineBreaks)

@@ -2,15 +2,22 @@
 // Windows-1251 / UTF-8 conversion.
 #include <iconv.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "com/engine.h"
 #include "text/cp1251.h"
 #include "sconst/sconst.h"
 #include "sconst/shortstring.h"
 #include "tovracom.h"
+#include "unit/source_ids.h"
 
 namespace {
 
@@ -178,11 +185,44 @@ TEST_F(MessageTable, LanguageSelectsTheColumn)
     EXPECT_EQ(t5::message_text(116), "Товра-5");
 }
 
-TEST_F(MessageTable, EveryTableIdHasBothTexts)
+// Every message the library asks for has both texts: the names msg_...
+// used in its sources (their values from the enum in sconst.h) and the
+// message naming each family's archive files.
+TEST_F(MessageTable, EveryMessageTheLibraryAsksForHasBothTexts)
 {
-    for (uint32_t id = 100; id <= 119; ++id) {
-        EXPECT_FALSE(t5::message_text(id, 0).empty()) << id;
-        EXPECT_FALSE(t5::message_text(id, 1).empty()) << id;
+    const std::filesystem::path library = std::filesystem::path(TOVRA_SOURCE_DIR) / "library";
+    auto read = [](const std::filesystem::path &p) {
+        std::ifstream in(p, std::ios::binary);
+        return source_ids::code_only({std::istreambuf_iterator<char>(in), {}});
+    };
+    std::map<std::string, uint32_t> value;
+    const std::string header = read(library / "sconst/sconst.h");
+    const std::regex enumerator("\\b(msg_\\w+)\\s*=\\s*(\\d+)");
+    for (auto m = std::sregex_iterator(header.begin(), header.end(), enumerator); m != std::sregex_iterator(); ++m)
+        value[(*m)[1].str()] = static_cast<uint32_t>(std::stoul((*m)[2].str()));
+    ASSERT_FALSE(value.empty());
+
+    std::map<uint32_t, std::string> asked;  // id, where
+    const std::regex name("\\bmsg_\\w+");
+    for (const auto &e : std::filesystem::recursive_directory_iterator(library)) {
+        const auto ext = e.path().extension();
+        if (!e.is_regular_file() || (ext != ".cpp" && ext != ".h") || e.path().parent_path().filename() == "sconst")
+            continue;
+        const std::string code = read(e.path());
+        for (auto m = std::sregex_iterator(code.begin(), code.end(), name); m != std::sregex_iterator(); ++m) {
+            const auto v = value.find(m->str());
+            if (v == value.end())
+                ADD_FAILURE() << m->str() << " in " << e.path() << " is no message";
+            else
+                asked.emplace(v->second, m->str() + " in " + e.path().filename().string());
+        }
+    }
+    for (const t5::tcom_pribor_envir *engine : {&t5::statd2_engine(), &t5::serv_engine(), &t5::stat_engine()})
+        asked.emplace(engine->type_message_id, "the family message of " + std::string(engine->file_extension));
+    ASSERT_FALSE(asked.empty());
+    for (const auto &[id, where] : asked) {
+        EXPECT_FALSE(t5::message_text(id, 0).empty()) << id << ", " << where;
+        EXPECT_FALSE(t5::message_text(id, 1).empty()) << id << ", " << where;
     }
 }
 
