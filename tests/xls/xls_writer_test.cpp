@@ -149,44 +149,68 @@ TEST_F(WriterTest, GlobalsHoldTheWorkbookSettings) {
   w.FileName = dir / "g.xls";
   w.OpenFile();
   w.CloseFile();
+  // What readers act on. BOF: BIFF version 0x0500 and the substream type
+  // (5 the globals, 0x10 a worksheet) decide how the rest is parsed.
   const auto bof = OfType(recs, 0x0809);
   ASSERT_EQ(bof.size(), 3u);
-  EXPECT_EQ(bof[0].body, (std::vector<std::uint8_t>{0x00, 0x05, 0x05, 0x00, 0xBB, 0x0D, 0xCE, 0x07}));
+  EXPECT_EQ(U16(bof[0].body, 0), 0x0500);
+  EXPECT_EQ(U16(bof[0].body, 2), 0x0005);
+  EXPECT_EQ(U16(bof[1].body, 0), 0x0500);
   EXPECT_EQ(U16(bof[1].body, 2), 0x0010);
+  // CODEPAGE: how every byte string (sheet names, cells) is decoded; the
+  // texts are Windows-1251.
   EXPECT_EQ(U16(OfType(recs, 0x0042).at(0).body, 0), 1251);
+  // EXTERNCOUNT and EXTERNSHEET: the sheets formulas may name, the name in
+  // Windows-1251 ("Лист" is CB E8 F1 F2) after its length + 1 and 0x03.
   EXPECT_EQ(U16(OfType(recs, 0x0016).at(0).body, 0), 2);
   const auto ext = OfType(recs, 0x0017);
   ASSERT_EQ(ext.size(), 4u);  // two in the globals, one per sheet
   EXPECT_EQ(ext[0].body, (std::vector<std::uint8_t>{10, 3, 'A', 'r', 'c', 'h', 'i', 'v', 'e', ' ', '1'}));
   EXPECT_EQ(ext[1].body, (std::vector<std::uint8_t>{5, 3, 0xCB, 0xE8, 0xF1, 0xF2}));
-  EXPECT_EQ(ext[2].body, (std::vector<std::uint8_t>{1, 2}));
+  EXPECT_EQ(ext[2].body, (std::vector<std::uint8_t>{1, 2}));  // the sheet itself
+  // BOUNDSHEET: after the stream position, visible (0), a worksheet (0) and
+  // the name as the sheet tab shows it.
   const auto bs = OfType(recs, 0x0085);
   ASSERT_EQ(bs.size(), 2u);
   EXPECT_EQ(std::vector<std::uint8_t>(bs[1].body.begin() + 4, bs[1].body.end()),
             (std::vector<std::uint8_t>{0, 0, 4, 0xCB, 0xE8, 0xF1, 0xF2}));
-  const auto win1 = OfType(recs, 0x003D);
-  ASSERT_EQ(win1.size(), 3u);  // globals and the end of each sheet
-  EXPECT_EQ(U16(win1[0].body, 4), 23820);
-  EXPECT_EQ(U16(win1[0].body, 16), 600);
+  // PALETTE: the colour each index 8..63 stands for; the formats use black
+  // (index 8) and the light grey E3E3E3 (index 47).
   const auto palette = OfType(recs, 0x0092).at(0).body;
   ASSERT_EQ(palette.size(), 2u + 56 * 4);
   EXPECT_EQ(U16(palette, 0), 56);
-  // Colour 8 black, colour 47 the light grey E3E3E3.
   EXPECT_EQ(std::vector<std::uint8_t>(palette.begin() + 2, palette.begin() + 6), (std::vector<std::uint8_t>{0, 0, 0, 0}));
   const std::size_t c47 = 2 + 4 * (47 - 8);
   EXPECT_EQ(std::vector<std::uint8_t>(palette.begin() + c47, palette.begin() + c47 + 4),
             (std::vector<std::uint8_t>{0xE3, 0xE3, 0xE3, 0}));
+  // STYLE: XF index with the built-in flag 0x80, the built-in style
+  // (3 Comma, 0 Normal) and no outline level (FF).
   const auto styles = OfType(recs, 0x0293);
   ASSERT_EQ(styles.size(), 6u);
   EXPECT_EQ(styles[0].body, (std::vector<std::uint8_t>{16, 0x80, 3, 0xFF}));
   EXPECT_EQ(styles[4].body, (std::vector<std::uint8_t>{0, 0x80, 0, 0xFF}));
+  // SETUP: a print-out at 46 per cent.
   const auto setup = OfType(recs, 0x00A1).at(0).body;
   ASSERT_EQ(setup.size(), 34u);
   EXPECT_EQ(U16(setup, 2), 46);
-  EXPECT_EQ(U16(setup, 12), 0xCA52);
+  // The area kept for external names: a record of type 0 that readers pass
+  // over, all zeros unless names were written into it.
   const auto reserved = OfType(recs, 0x0000);
   ASSERT_EQ(reserved.size(), 2u);
   EXPECT_EQ(reserved[0].body, std::vector<std::uint8_t>(256, 0));
+  // One WINDOW1 in the globals and one at the end of each sheet.
+  ASSERT_EQ(OfType(recs, 0x003D).size(), 3u);
+
+  // Values no reader acts on, fixed by the workbook layout this program has
+  // always written (they are the same in every workbook it makes): the
+  // build 3515 and year 1998 stamped in BOF, the window at 120, 120 sized
+  // 23820 x 15720 twips with the tab bar ratio 600, the print resolution
+  // field 0xCA52, and the recalculation delta 0.001.
+  EXPECT_EQ(bof[0].body, (std::vector<std::uint8_t>{0x00, 0x05, 0x05, 0x00, 0xBB, 0x0D, 0xCE, 0x07}));
+  const auto win1 = OfType(recs, 0x003D);
+  EXPECT_EQ(U16(win1[0].body, 4), 23820);
+  EXPECT_EQ(U16(win1[0].body, 16), 600);
+  EXPECT_EQ(U16(setup, 12), 0xCA52);
   double delta = 0;
   const auto d = OfType(recs, 0x0010).at(0).body;
   ASSERT_EQ(d.size(), 8u);
