@@ -67,8 +67,11 @@ TEST(ExportCommand, WorkbookCellsEqualTheTableOfShow)
         const std::string base = "show" + std::to_string(n);
         std::string csv, text, json;
         const std::string a = std::to_string(n);
-        if (run_command({TOVRA_CLI_PATH, "--lang", "ru", "show", image, "--archive", a, "--format", "csv"}, &csv, &err))
-            continue;  // the archive holds no data
+        if (run_command({TOVRA_CLI_PATH, "--lang", "ru", "show", image, "--archive", a, "--format", "csv"}, &csv, &err)) {
+            // The one reason to pass an archive by: it holds no data.
+            EXPECT_NE(err.find("в архиве " + a + " нет данных"), std::string::npos) << err;
+            continue;
+        }
         ++archives_seen;
         ASSERT_EQ(run_command({TOVRA_CLI_PATH, "--lang", "ru", "show", image, "--archive", a}, &text, &err), 0);
         ASSERT_EQ(run_command({TOVRA_CLI_PATH, "--lang", "ru", "show", image, "--archive", a, "--format", "json"},

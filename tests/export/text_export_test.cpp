@@ -116,6 +116,7 @@ TEST(TextFile, UnwritableFileLeavesTheOlderOne)
         {"no folder", dir / "none/a.txt", false, 0,
          "Cannot create file \"" + (dir / "none/a.txt") + "\": No such file or directory"},
     };
+    std::string not_run;  // cases the superuser could not run as nobody
     for (const auto &c : cases) {
         const auto [code, text] = testsupport::in_child_with_text([&](std::string &out) {
             if (c.as_nobody && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
@@ -130,7 +131,7 @@ TEST(TextFile, UnwritableFileLeavesTheOlderOne)
             return 0;
         });
         if (code == 77) {
-            std::cout << "skipped: " << c.what << "\n";
+            not_run += std::string(not_run.empty() ? "" : ", ") + c.what;
             continue;
         }
         ASSERT_EQ(code, 0) << c.what;
@@ -144,6 +145,8 @@ TEST(TextFile, UnwritableFileLeavesTheOlderOne)
     struct stat st {};
     ASSERT_EQ(::stat("/dev/full", &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode));
+    if (!not_run.empty())
+        GTEST_SKIP() << "not run, no unprivileged user to switch to: " << not_run;
 }
 
 }  // namespace

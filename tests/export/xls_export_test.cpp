@@ -322,6 +322,7 @@ TEST_F(ExcelExportFiles, UnwritableWorkbookLeavesTheOlderFile)
         {"file size limit", limited, false, 40000, "Cannot write file \"" + limited + "\": File too large"},
         {"a folder", folder, false, 0, "Cannot write file \"" + folder + "\": it is not a regular file"},
     };
+    std::string not_run;  // cases the superuser could not run as nobody
     for (const auto &c : cases) {
         const auto [code, text] = testsupport::in_child_with_text([&](std::string &out) {
             if (c.as_nobody && ::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
@@ -342,7 +343,7 @@ TEST_F(ExcelExportFiles, UnwritableWorkbookLeavesTheOlderFile)
             return 0;
         });
         if (code == 77) {
-            std::cout << "skipped: " << c.what << "\n";
+            not_run += std::string(not_run.empty() ? "" : ", ") + c.what;
             continue;
         }
         ASSERT_EQ(code, 0) << c.what;
@@ -371,6 +372,8 @@ TEST_F(ExcelExportFiles, UnwritableWorkbookLeavesTheOlderFile)
     Cells expect;
     expect_view(h.model, 0, expect);
     EXPECT_EQ(cells_of(ReadWorkbook(next.file)), expect);
+    if (!not_run.empty())
+        GTEST_SKIP() << "not run, no unprivileged user to switch to: " << not_run;
 }
 
 }  // namespace
