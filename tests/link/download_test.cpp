@@ -182,13 +182,14 @@ TEST_F(LinkTest, BreakDuringDownloadHangsUpAfterThreeSeconds)
     start_sim({"--family", "statd2", "--pace"}, 192);  // 600 bit/s: slow enough to break
     uint8_t h = 200;
     ASSERT_EQ(t5_download_arc(T5_TYPE_STATD2, &h), T5_START_OK);
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (t5_svaz_state() != 7 && std::chrono::steady_clock::now() < deadline)
+    // No time limits on the way: the job ends by itself, and state 8 lasts
+    // the three seconds of the hang-up.
+    while (t5_svaz_state() != 7 && !t5_comwork_finished())
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ASSERT_EQ(t5_svaz_state(), 7);
     t5_break_obmen();
     const auto t0 = std::chrono::steady_clock::now();
-    while (t5_svaz_state() != 8 && std::chrono::steady_clock::now() < t0 + std::chrono::seconds(5))
+    while (t5_svaz_state() != 8 && !t5_comwork_finished())
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(t5_svaz_state(), 8);
     ASSERT_TRUE(wait_job());

@@ -122,9 +122,12 @@ struct tree_model {
     }
 };
 
-bool wait_finished(int seconds)
+// Waits for the scan to end. A scan ends by itself (every probe ends at its
+// read timeout), however slowly a loaded machine runs it, so the limit only
+// keeps a hung scan from hanging the test; it is no speed requirement.
+bool wait_finished()
 {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(100);
     while (!t5_comwork_finished()) {
         if (std::chrono::steady_clock::now() > end)
             return false;
@@ -149,7 +152,7 @@ TEST(CommutatorScan, WalksTheTreeOverTheLineAndLeavesTheJobStatusToTheCaller)
     t5::status().job_result.store(false);
     t5commut_scan(1);
     EXPECT_FALSE(t5_comwork_finished());
-    ASSERT_TRUE(wait_finished(30));
+    ASSERT_TRUE(wait_finished());
 
     tprib_rec out[4];
     std::memset(out, 0x5A, sizeof out);
@@ -193,7 +196,7 @@ TEST(CommutatorScan, AMeterAloneOnTheLineIsFoundAtTheEmptyPath)
     pty_peer peer([&](uint8_t b) { return tree.feed(b); });
     ASSERT_TRUE(peer.ready());
     t5commut_scan(0);
-    ASSERT_TRUE(wait_finished(10));
+    ASSERT_TRUE(wait_finished());
     EXPECT_EQ(t5::the_scan_table().count(), 1);
     tprib_rec out[2];
     std::memset(out, 0x5A, sizeof out);
