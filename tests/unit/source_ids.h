@@ -89,15 +89,32 @@ inline void scan_code(const std::string &code, const std::string &file, const st
                 note(found, static_cast<int32_t>(v), file, code, open + static_cast<size_t>(n->position(2)));
         }
     }
-    const std::regex row("\\{[^{}\"]*,\\s*\"\"\\s*,\\s*(\\d+)(\\s*,\\s*(\\d+))?\\s*\\}");
-    for (auto m = std::sregex_iterator(code.begin(), code.end(), row); m != std::sregex_iterator(); ++m)
+    // Rows: from a brace to the next brace, a blanked name string, then the
+    // caption and maybe the hint (plain scanning: a regex would recurse over
+    // the long stretches between braces).
+    const std::regex tail("^\\s*,\\s*(\\d+)(\\s*,\\s*(\\d+))?\\s*$");
+    for (size_t open = code.find('{'); open != std::string::npos; open = code.find('{', open + 1)) {
+        const size_t close = code.find_first_of("{}", open + 1);
+        if (close == std::string::npos || code[close] != '}')
+            continue;
+        const size_t name = code.rfind("\"\"", close);
+        if (name == std::string::npos || name < open || close - name > 40)
+            continue;
+        const size_t before = code.find_last_not_of(" \t\n", name - 1);
+        if (before == std::string::npos || before <= open || code[before] != ',')
+            continue;
+        const std::string rest = code.substr(name + 2, close - name - 2);
+        std::smatch m;
+        if (!std::regex_match(rest, m, tail))
+            continue;
         for (int g : {1, 3}) {
-            if (!(*m)[g].matched)
+            if (!m[g].matched)
                 continue;
-            const long v = std::stol((*m)[g].str());
+            const long v = std::stol(m[g].str());
             if (v >= lowest)
-                note(found, static_cast<int32_t>(v), file, code, static_cast<size_t>(m->position(g)));
+                note(found, static_cast<int32_t>(v), file, code, name + 2 + static_cast<size_t>(m.position(g)));
         }
+    }
 }
 
 // The same over every .cpp and .h file below the given folders.
