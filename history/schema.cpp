@@ -7,7 +7,9 @@ namespace t5::history {
 
 // Version 1. Times are seconds (see history.h); records are kept in the
 // order of their segment without a row id of their own, the decoded values
-// NULL where the archive does not hold the field.
+// NULL where the archive does not hold the field. Records name their
+// segment and download without a foreign key, which would cost a lookup
+// per record; `history check` looks for records that lost either.
 const char *const sqlite_migrations[schema_version] = {
     R"(
 CREATE TABLE meters (
@@ -47,12 +49,12 @@ CREATE TABLE segments (
     first_time INTEGER NOT NULL, last_time INTEGER NOT NULL);
 CREATE INDEX segments_by_meter ON segments (meter, archive);
 CREATE TABLE records (
-    segment INTEGER NOT NULL REFERENCES segments (id),
+    segment INTEGER NOT NULL,
     seq INTEGER NOT NULL,
     time INTEGER NOT NULL,
     inferred INTEGER NOT NULL,
     raw BLOB NOT NULL,
-    download INTEGER NOT NULL REFERENCES downloads (id),
+    download INTEGER NOT NULL,
     volume_flow REAL, steam_flow REAL, total_volume REAL, steam_temperature REAL,
     notes INTEGER, measurement INTEGER, abnormal INTEGER,
     PRIMARY KEY (segment, seq)) WITHOUT ROWID;
@@ -98,12 +100,12 @@ CREATE TABLE segments (
     first_time BIGINT NOT NULL, last_time BIGINT NOT NULL);
 CREATE INDEX segments_by_meter ON segments (meter, archive);
 CREATE TABLE records (
-    segment BIGINT NOT NULL REFERENCES segments (id),
+    segment BIGINT NOT NULL,
     seq BIGINT NOT NULL,
     time BIGINT NOT NULL,
     inferred SMALLINT NOT NULL,
     raw BYTEA NOT NULL,
-    download BIGINT NOT NULL REFERENCES downloads (id),
+    download BIGINT NOT NULL,
     volume_flow DOUBLE PRECISION, steam_flow DOUBLE PRECISION, total_volume DOUBLE PRECISION,
     steam_temperature DOUBLE PRECISION,
     notes SMALLINT, measurement SMALLINT, abnormal SMALLINT,
@@ -112,6 +114,10 @@ CREATE TABLE records (
 };
 
 const char *const invariant_queries[] = {
+    // Every record belongs to a segment and a download.
+    "SELECT r.segment, 'holds a record of a missing segment or download' FROM records r "
+    "WHERE NOT EXISTS (SELECT 1 FROM segments s WHERE s.id = r.segment) "
+    "OR NOT EXISTS (SELECT 1 FROM downloads d WHERE d.id = r.download) GROUP BY r.segment",
     // A segment holds exactly the places between its bounds.
     "SELECT s.id, 'holds ' || count(r.seq) || ' records for places ' || s.first_seq || '..' || s.last_seq "
     "FROM segments s LEFT JOIN records r ON r.segment = s.id GROUP BY s.id, s.first_seq, s.last_seq "
