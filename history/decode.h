@@ -31,3 +31,18 @@ struct decoded_values {
 decoded_values decode_values(const record_layout &layout, const std::vector<uint8_t> &raw);
 
 }  // namespace t5::history
+
+namespace t5::history {
+
+// The columns the table view shows for an archive of this layout and
+// medium, in its order, and their header texts in the language.
+std::vector<t5::archive::field_index> shown_columns(const record_layout &layout, uint8_t medium);
+std::vector<std::string> column_headers(const record_layout &layout, uint8_t medium, uint8_t language);
+
+// The texts of a record's cells, as the table view writes them. first: the
+// record opens its segment (the notes of a first record read as the views
+// read an archive's first).
+std::vector<std::string> record_cells(const record_layout &layout, uint8_t medium, const std::vector<uint8_t> &raw,
+                                      bool first, uint8_t language);
+
+}  // namespace t5::history

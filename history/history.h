@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <memory>
 #include <stdexcept>
+#include <functional>
 #include <string>
+#include <variant>
 #include <vector>
 
 namespace t5::history {
@@ -131,7 +133,12 @@ struct segment_info {
     int64_t first_time = 0, last_time = 0;
     placement started_as = placement::first;
     int64_t gap_seconds = 0;
+    uint8_t medium = 0;  // of the download that started it: 1 water and steam
 };
+
+// A value of a table's row, for copying between engines.
+using cell = std::variant<std::monostate, int64_t, double, std::string, std::vector<uint8_t>>;
+using row_fn = std::function<void(const std::vector<cell> &)>;
 
 class store {
 public:
@@ -151,7 +158,24 @@ public:
     virtual counts count() = 0;
     // "sqlite:/path" or "postgresql://user@host/db" with any password left out.
     virtual std::string describe() const = 0;
+
+    // Copying: every row of a table in the order of its key, with the
+    // columns of copy_columns(); and rows written into an empty history in
+    // one transaction, ids kept.
+    virtual void scan_table(const std::string &table, const row_fn &fn) = 0;
+    virtual void begin_load() = 0;
+    virtual void load_rows(const std::string &table, const std::vector<std::vector<cell>> &rows) = 0;
+    virtual void end_load() = 0;     // commits
+    virtual void abort_load() noexcept = 0;
 };
+
+// Copies a history into an empty one and compares them afterwards by
+// counts and checksums; throws error on any difference.
+struct copy_report {
+    counts copied;
+    uint64_t records_checksum = 0, images_checksum = 0;
+};
+copy_report copy_history(store &from, store &to);
 
 // Opens (creating when needed) the history at a place: "sqlite:PATH", a
 // plain PATH, or "postgresql://..." / "postgres://...". Throws error.

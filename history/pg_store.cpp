@@ -104,6 +104,11 @@ public:
     std::vector<std::string> check() override;
     counts count() override;
     std::string describe() const override { return without_password(url_); }
+    void scan_table(const std::string &table, const row_fn &fn) override;
+    void begin_load() override { begin(); }
+    void load_rows(const std::string &table, const std::vector<std::vector<cell>> &rows) override;
+    void end_load() override;
+    void abort_load() noexcept override { rollback(); }
 
     // Runs a statement, preparing it on first use.
     result run(const char *sql, const params &p = params());
@@ -419,7 +424,8 @@ std::vector<segment_info> pg_store::segments_of(int64_t meter, int archive)
 {
     std::vector<segment_info> out;
     result r = run("SELECT id, archive, period, reccount, reclen, datsel1, datsel2, datsel3, datsel4, first_seq, "
-                   "last_seq, first_time, last_time, started_as, gap_seconds FROM segments WHERE meter = $1 "
+                   "last_seq, first_time, last_time, started_as, gap_seconds, "
+                   "(SELECT medium FROM downloads d WHERE d.id = segments.download) FROM segments WHERE meter = $1 "
                    "AND ($2 = 0 OR archive = $2) ORDER BY id",
                    params().add(meter).add(static_cast<int64_t>(archive)));
     for (int i = 0; i < PQntuples(r.get()); ++i) {
@@ -438,6 +444,7 @@ std::vector<segment_info> pg_store::segments_of(int64_t meter, int archive)
         s.last_time = integer(q, i, 12);
         s.started_as = placement_of(text(q, i, 13));
         s.gap_seconds = integer(q, i, 14);
+        s.medium = static_cast<uint8_t>(integer(q, i, 15));
         out.push_back(s);
     }
     return out;
@@ -537,6 +544,119 @@ std::vector<std::string> pg_store::check()
             faults.push_back(segment_fault(integer(r.get(), i, 0), text(r.get(), i, 1)));
     }
     return faults;
+}
+
+const table_columns &table_named(const std::string &name)
+{
+    for (const table_columns &t : copy_tables)
+        if (name == t.name)
+            return t;
+    throw error("no table " + name);
+}
+
+void pg_store::scan_table(const std::string &table, const row_fn &fn)
+{
+    const table_columns &t = table_named(table);
+    const std::string sql_text = std::string("SELECT ") + t.columns + " FROM " + t.name + " ORDER BY " + t.order;
+    if (!PQsendQuery(conn_, sql_text.c_str()) || !PQsetSingleRowMode(conn_))
+        fail("query");
+    const size_t n = std::strlen(t.kinds);
+    std::vector<cell> row(n);
+    bool ok = true;
+    std::string why;
+    while (PGresult *raw = PQgetResult(conn_)) {
+        result r(raw);
+        const ExecStatusType st = PQresultStatus(raw);
+        if (st == PGRES_SINGLE_TUPLE && ok) {
+            for (size_t i = 0; i < n; ++i) {
+                const int c = static_cast<int>(i);
+                if (PQgetisnull(raw, 0, c)) {
+                    row[i] = std::monostate {};
+                    continue;
+                }
+                switch (t.kinds[i]) {
+                case 'i': row[i] = integer(raw, 0, c); break;
+                case 'r': row[i] = std::strtod(PQgetvalue(raw, 0, c), nullptr); break;
+                case 't': row[i] = text(raw, 0, c); break;
+                default: row[i] = bytes(raw, 0, c); break;
+                }
+            }
+            try {
+                fn(row);
+            } catch (const std::exception &e) {
+                ok = false;  // read the rest of the results before saying so
+                why = e.what();
+            }
+        } else if (st != PGRES_TUPLES_OK && st != PGRES_SINGLE_TUPLE) {
+            ok = false;
+            why = PQresultErrorMessage(raw);
+        }
+    }
+    if (!ok)
+        throw error("history " + describe() + ": reading " + table + ": " + why);
+}
+
+void pg_store::load_rows(const std::string &table, const std::vector<std::vector<cell>> &rows)
+{
+    const table_columns &t = table_named(table);
+    result start(PQexec(conn_, (std::string("COPY ") + t.name + " (" + t.columns + ") FROM STDIN").c_str()));
+    if (PQresultStatus(start.get()) != PGRES_COPY_IN)
+        fail("copy");
+    static const char digits[] = "0123456789abcdef";
+    std::string chunk;
+    for (const std::vector<cell> &row : rows) {
+        for (size_t i = 0; i < row.size(); ++i) {
+            if (i)
+                chunk += '\t';
+            const cell &c = row[i];
+            if (const auto *v = std::get_if<int64_t>(&c)) {
+                chunk += std::to_string(*v);
+            } else if (const auto *d = std::get_if<double>(&c)) {
+                copy_number(chunk, *d);
+            } else if (const auto *str = std::get_if<std::string>(&c)) {
+                for (char ch : *str) {
+                    switch (ch) {
+                    case '\\': chunk += "\\\\"; break;
+                    case '\t': chunk += "\\t"; break;
+                    case '\n': chunk += "\\n"; break;
+                    case '\r': chunk += "\\r"; break;
+                    default: chunk += ch;
+                    }
+                }
+            } else if (const auto *b = std::get_if<std::vector<uint8_t>>(&c)) {
+                chunk += "\\\\x";
+                for (uint8_t x : *b) {
+                    chunk += digits[x >> 4];
+                    chunk += digits[x & 15];
+                }
+            } else {
+                chunk += "\\N";
+            }
+        }
+        chunk += '\n';
+    }
+    if (!chunk.empty() && PQputCopyData(conn_, chunk.data(), static_cast<int>(chunk.size())) != 1)
+        fail("copy");
+    if (PQputCopyEnd(conn_, nullptr) != 1)
+        fail("copy");
+    bool ok = true;
+    while (PGresult *r = PQgetResult(conn_)) {
+        if (PQresultStatus(r) != PGRES_COMMAND_OK)
+            ok = false;
+        PQclear(r);
+    }
+    if (!ok)
+        fail("copy");
+}
+
+void pg_store::end_load()
+{
+    // New ids continue after the copied ones.
+    for (const table_columns &t : copy_tables)
+        if (t.identity)
+            exec(std::string("SELECT setval(pg_get_serial_sequence('") + t.name + "', 'id'), coalesce(max(id), 0) + 1, "
+                 "false) FROM " + t.name);
+    commit();
 }
 
 counts pg_store::count()

@@ -151,6 +151,22 @@ const char *const summary_query =
 const char *const counts_query = "SELECT (SELECT count(*) FROM meters), (SELECT count(*) FROM downloads), "
                                  "(SELECT count(*) FROM segments), (SELECT count(*) FROM records)";
 
+const table_columns copy_tables[5] = {
+    {"meters", "id, serial, family", "iit", "id", true},
+    {"downloads", "id, meter, taken_at, source, clock, medium, image, image_size, image_hash", "iiittibii", "id", true},
+    {"descriptors",
+     "download, archive, period, reccount, reclen, writeindex, datsel1, datsel2, datsel3, datsel4, startaddr, records",
+     "iiiiiiiiiiii", "download, archive", false},
+    {"segments",
+     "id, meter, archive, period, reccount, reclen, datsel1, datsel2, datsel3, datsel4, started_as, gap_seconds, "
+     "download, first_seq, last_seq, first_time, last_time",
+     "iiiiiiiiiitiiiiii", "id", true},
+    {"records",
+     "segment, seq, time, inferred, raw, download, volume_flow, steam_flow, total_volume, steam_temperature, notes, "
+     "measurement, abnormal",
+     "iiiibirrrriii", "segment, seq", false},
+};
+
 std::string clock_text(const meter_clock &c)
 {
     if (!c.valid)

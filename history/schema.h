@@ -22,6 +22,18 @@ extern const char *const summary_query;
 // meters, downloads, segments, records.
 extern const char *const counts_query;
 
+// The tables in the order a copy writes them, each with its columns and
+// their kinds: 'i' integer, 'r' real, 't' text, 'b' bytes; the first
+// columns up to `key` order the rows.
+struct table_columns {
+    const char *name;
+    const char *columns;  // comma-separated
+    const char *kinds;
+    const char *order;
+    bool identity;  // the first column is a generated id
+};
+extern const table_columns copy_tables[5];
+
 // The meter's clock as "MM-DD HH:MM", empty when it was bad.
 std::string clock_text(const meter_clock &c);
 placement placement_of(const std::string &name);

@@ -98,6 +98,11 @@ public:
     std::vector<std::string> check() override;
     counts count() override;
     std::string describe() const override { return "sqlite:" + path_; }
+    void scan_table(const std::string &table, const row_fn &fn) override;
+    void begin_load() override { begin(); }
+    void load_rows(const std::string &table, const std::vector<std::vector<cell>> &rows) override;
+    void end_load() override { commit(); }
+    void abort_load() noexcept override { rollback(); }
 
     [[noreturn]] void fail(int rc, const char *what = nullptr) const;
     statement &sql(const char *text);
@@ -359,7 +364,8 @@ std::vector<segment_info> sqlite_store::segments_of(int64_t meter, int archive)
 {
     std::vector<segment_info> out;
     use q(sql("SELECT id, archive, period, reccount, reclen, datsel1, datsel2, datsel3, datsel4, first_seq, "
-              "last_seq, first_time, last_time, started_as, gap_seconds FROM segments WHERE meter = ?1 "
+              "last_seq, first_time, last_time, started_as, gap_seconds, "
+              "(SELECT medium FROM downloads d WHERE d.id = segments.download) FROM segments WHERE meter = ?1 "
               "AND (?2 = 0 OR archive = ?2) ORDER BY id"));
     q->bind(1, meter).bind(2, static_cast<int64_t>(archive));
     while (q->step()) {
@@ -377,6 +383,7 @@ std::vector<segment_info> sqlite_store::segments_of(int64_t meter, int archive)
         s.last_time = q->integer(12);
         s.started_as = placement_of(q->text(13));
         s.gap_seconds = q->integer(14);
+        s.medium = static_cast<uint8_t>(q->integer(15));
         out.push_back(s);
     }
     return out;
@@ -497,6 +504,74 @@ std::vector<std::string> sqlite_store::check()
             faults.push_back(segment_fault(q->integer(0), q->text(1)));
     }
     return faults;
+}
+
+const table_columns &table_named(const std::string &name)
+{
+    for (const table_columns &t : copy_tables)
+        if (name == t.name)
+            return t;
+    throw error("no table " + name);
+}
+
+void sqlite_store::scan_table(const std::string &table, const row_fn &fn)
+{
+    const table_columns &t = table_named(table);
+    const std::string text = std::string("SELECT ") + t.columns + " FROM " + t.name + " ORDER BY " + t.order;
+    sqlite3_stmt *raw = nullptr;
+    const int rc = sqlite3_prepare_v2(db_, text.c_str(), -1, &raw, nullptr);
+    if (rc != SQLITE_OK)
+        fail(rc, "prepare");
+    statement q(*this, raw);
+    const size_t n = std::strlen(t.kinds);
+    std::vector<cell> row(n);
+    while (q.step()) {
+        for (size_t i = 0; i < n; ++i) {
+            const int c = static_cast<int>(i);
+            if (sqlite3_column_type(raw, c) == SQLITE_NULL) {
+                row[i] = std::monostate {};
+                continue;
+            }
+            switch (t.kinds[i]) {
+            case 'i': row[i] = q.integer(c); break;
+            case 'r': row[i] = sqlite3_column_double(raw, c); break;
+            case 't': row[i] = q.text(c); break;
+            default: row[i] = q.blob(c); break;
+            }
+        }
+        fn(row);
+    }
+}
+
+void sqlite_store::load_rows(const std::string &table, const std::vector<std::vector<cell>> &rows)
+{
+    const table_columns &t = table_named(table);
+    const size_t n = std::strlen(t.kinds);
+    std::string text = std::string("INSERT INTO ") + t.name + " (" + t.columns + ") VALUES (";
+    for (size_t i = 0; i < n; ++i)
+        text += i ? ", ?" : "?";
+    text += ")";
+    sqlite3_stmt *raw = nullptr;
+    const int rc = sqlite3_prepare_v2(db_, text.c_str(), -1, &raw, nullptr);
+    if (rc != SQLITE_OK)
+        fail(rc, "prepare");
+    statement q(*this, raw);
+    for (const std::vector<cell> &row : rows) {
+        use u(q);
+        for (size_t i = 0; i < n && i < row.size(); ++i) {
+            const int at = static_cast<int>(i) + 1;
+            const cell &c = row[i];
+            if (const auto *v = std::get_if<int64_t>(&c))
+                q.bind(at, *v);
+            else if (const auto *d = std::get_if<double>(&c))
+                q.bind(at, std::optional<double>(*d));
+            else if (const auto *str = std::get_if<std::string>(&c))
+                q.bind(at, *str);
+            else if (const auto *b = std::get_if<std::vector<uint8_t>>(&c))
+                q.bind(at, *b);
+        }
+        q.run();
+    }
 }
 
 counts sqlite_store::count()

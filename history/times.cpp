@@ -63,15 +63,16 @@ int64_t clock_reference(const meter_clock &clock, int64_t taken_at_utc)
     if (!clock.valid || clock.month < 1 || clock.month > 12 || clock.day < 1 || clock.day > 31 || clock.hour < 0 ||
         clock.hour > 23 || clock.minute < 0 || clock.minute > 59)
         return local;
+    // The latest year that does not put the clock ahead of the download by
+    // more than a clock's drift: a clock is set late now and then, never
+    // months early.
+    constexpr int64_t drift = 2 * day_seconds;
     const int year = civil_of(local).year;
-    int64_t best = 0, best_distance = -1;
-    for (int y = year - 1; y <= year + 1; ++y) {
+    int64_t best = wall_seconds(year - 1, clock.month, clock.day, clock.hour, clock.minute);
+    for (int y = year; y <= year + 1; ++y) {
         const int64_t t = wall_seconds(y, clock.month, clock.day, clock.hour, clock.minute);
-        const int64_t distance = t > local ? t - local : local - t;
-        if (best_distance < 0 || distance < best_distance) {
+        if (t <= local + drift)
             best = t;
-            best_distance = distance;
-        }
     }
     return best;
 }

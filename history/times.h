@@ -25,8 +25,9 @@ civil civil_of(int64_t wall);
 int64_t local_wall(int64_t utc);
 
 // The meter's clock at the download as wall-clock seconds: the clock's
-// month, day, hour and minute in the year that puts it nearest to the
-// download's own (local) time; the download's time when the clock is bad.
+// month, day, hour and minute in the latest year that puts it no more than
+// two days after the download's own (local) time; the download's time when
+// the clock is bad.
 int64_t clock_reference(const meter_clock &clock, int64_t taken_at_utc);
 
 // Times of records, oldest first. date_pos and time_pos are the byte

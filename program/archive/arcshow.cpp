@@ -277,11 +277,7 @@ void archive_model::decode_record(int32_t k, int32_t row)
 void archive_model::decode_date(const uint8_t *p, std::string &cell, int32_t k)
 {
     const clock_date d = decode_clock_date(p[0], p[1]);
-    if (d.valid) {
-        cell += std::to_string(d.day);
-        cell += '.';
-        append_two_digits(cell, d.month);
-    } else {
+    if (!append_date_cell(cell, p)) {
         cell = text(141);
         realtime_error_ = true;
     }
@@ -301,11 +297,7 @@ void archive_model::decode_date(const uint8_t *p, std::string &cell, int32_t k)
 void archive_model::decode_time(const uint8_t *p, std::string &cell, int32_t k)
 {
     const clock_time t = decode_clock_time(p[0], p[1]);
-    if (t.valid) {
-        cell += std::to_string(t.hours);
-        cell += ':';
-        append_two_digits(cell, t.minutes);
-    } else {
+    if (!append_time_cell(cell, p)) {
         cell = text(142);
         realtime_error_ = true;
     }
@@ -472,26 +464,16 @@ std::string archive_model::record_date_text(int32_t index) const
 {
     if (!date_present() || index < 0 || index >= store_.fetched(shown_))
         return {};
-    const uint8_t *p = store_.slot(shown_, index) + fields_[f_date].position;
-    const clock_date d = decode_clock_date(p[0], p[1]);
-    if (!d.valid)
-        return text(141);
-    std::string s = std::to_string(d.day) + ".";
-    append_two_digits(s, d.month);
-    return s;
+    std::string s;
+    return append_date_cell(s, store_.slot(shown_, index) + fields_[f_date].position) ? s : text(141);
 }
 
 std::string archive_model::record_time_text(int32_t index) const
 {
     if (!time_present() || index < 0 || index >= store_.fetched(shown_))
         return {};
-    const uint8_t *p = store_.slot(shown_, index) + fields_[f_time].position;
-    const clock_time t = decode_clock_time(p[0], p[1]);
-    if (!t.valid)
-        return text(142);
-    std::string s = std::to_string(t.hours) + ":";
-    append_two_digits(s, t.minutes);
-    return s;
+    std::string s;
+    return append_time_cell(s, store_.slot(shown_, index) + fields_[f_time].position) ? s : text(142);
 }
 
 }  // namespace t5::archive

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "lang/strings.h"
+#include "rtc.h"
 #include "ufloatb.h"
 
 namespace t5::archive {
@@ -117,6 +118,38 @@ void append_number_text(std::string &out, const uint8_t *record, const tarcdatin
         append_decimal_text(out, field_value(record, field, notes_position), field.decimals);
         break;
     }
+}
+
+namespace {
+
+void append_two_digits(std::string &out, int v)
+{
+    out += static_cast<char>('0' + v / 10 % 10);
+    out += static_cast<char>('0' + v % 10);
+}
+
+}  // namespace
+
+bool append_date_cell(std::string &out, const uint8_t *p)
+{
+    const clock_date d = decode_clock_date(p[0], p[1]);
+    if (!d.valid)
+        return false;
+    out += std::to_string(d.day);
+    out += '.';
+    append_two_digits(out, d.month);
+    return true;
+}
+
+bool append_time_cell(std::string &out, const uint8_t *p)
+{
+    const clock_time t = decode_clock_time(p[0], p[1]);
+    if (!t.valid)
+        return false;
+    out += std::to_string(t.hours);
+    out += ':';
+    append_two_digits(out, t.minutes);
+    return true;
 }
 
 notes_info decode_notes(uint8_t b, bool first)

@@ -82,6 +82,12 @@ double field_value(const uint8_t *record, const tarcdatinf &field, int32_t notes
 // Appends the text of a number field (kinds 0, 1, 4, 5, 8).
 void append_number_text(std::string &out, const uint8_t *record, const tarcdatinf &field, int32_t notes_position);
 
+// Appends the text of a date field as the table shows it (5 March: 5.03)
+// or of a time field (7.05 a.m.: 7:05); false, appending nothing, when the
+// field is invalid (the views then show pool text 141 or 142).
+bool append_date_cell(std::string &out, const uint8_t *field);
+bool append_time_cell(std::string &out, const uint8_t *field);
+
 // What a notes byte says. first: the record is the first of the archive.
 struct notes_info {
     bool sensors_connected = false;  // pool text 508

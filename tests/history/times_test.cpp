@@ -57,6 +57,18 @@ TEST(AbsoluteTimes, TableOfCases)
          "2027-01-01 00:02",
          {dated(31, 12, 22, 0), dated(31, 12, 23, 0)},
          {"2026-12-31 22:00", "2026-12-31 23:00"}},
+        // A meter a little ahead, already in the new year.
+        {"clock_already_in_the_new_year",
+         {true, 1, 1, 0, 1},
+         "2026-12-31 23:58",
+         {dated(31, 12, 23, 0), dated(1, 1, 0, 0)},
+         {"2026-12-31 23:00", "2027-01-01 00:00"}},
+        // A clock months after the download is last year's, not next year's.
+        {"clock_months_ahead_is_last_year",
+         {true, 5, 24, 2, 21},
+         "2026-12-13 06:07",
+         {dated(24, 5, 2, 0)},
+         {"2026-05-24 02:00"}},
         // The newest record lies after the clock: it is a year older.
         {"newest_after_the_clock",
          {true, 3, 1, 2, 0},

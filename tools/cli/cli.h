@@ -31,6 +31,7 @@ enum opt : int {
     o_archive, o_range, o_interval, o_lang,                           // the archive of a file
     o_format, o_xls, o_text, o_all,                                   // show, export
     o_param, o_width, o_height, o_scale, o_position, o_marks,         // plot
+    o_db, o_keep, o_from, o_to, o_every, o_list,                      // history, collect
     o_count
 };
 

@@ -6,6 +6,7 @@
 
 #include "archive_source.h"
 #include "cli.h"
+#include "history_cli.h"
 #include "tovracom.h"
 
 namespace cli {
@@ -154,6 +155,9 @@ constexpr option_row download_rows[] = {
     {{"--path", t5::cmdline::takes::value, o_path}, "ПУТЬ", "PATH",
      "сначала переключить коммутаторы по пути к прибору (5\\0)",
      "first switch the commutators along the device path (5\\0)"},
+    {{"--keep", t5::cmdline::takes::nothing, o_keep}, nullptr, nullptr,
+     "добавить загруженное в историю (см. tovra history)", "add what was downloaded to the history (see tovra history)"},
+    db_row,
     port_row, speed_row, family_row, address_row, timeout_row,
 };
 constexpr option_row info_rows[] = {port_row, speed_row, family_row, address_row, timeout_row};
@@ -193,6 +197,14 @@ int cmd_download(const request &a)
     int status = 0;
     if (out && !save(h, *out))
         status = fail(tr("файл не сохранен", "the file was not saved"));
+    if (a.has(o_keep)) {
+        std::string source = "port " + a.get(o_port).value_or("COM1");
+        if (auto path = a.get(o_path))
+            source += " " + *path;
+        std::string why;
+        if (!keep_in_history(a.get(o_db).value_or(""), h, source, why))
+            status = fail(tr("не добавлено в историю: ", "not added to the history: ") + why);
+    }
     t5_free_data(h);
     return status;
 }

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cli.h"
+#include "history_cli.h"
 #include "tovracom.h"
 
 namespace {
@@ -39,6 +40,9 @@ const command commands[] = {
      "the list of meters behind commutators (list, add, remove)"},
     {"storage", cli::cmd_storage, cli::storage_help, "накопитель архивов (list, clear, download)",
      "the portable archive storage (list, clear, download)"},
+    {"history", cli::cmd_history, cli::history_help,
+     "история загрузок приборов (add, meters, show, check, copy)",
+     "the history of the meters' downloads (add, meters, show, check, copy)"},
 };
 
 void usage(FILE *out)

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include "advance.h"
 #include "meter_model.h"
 #include "pty_line.h"
 
@@ -236,6 +237,10 @@ void meter_dialogue::type_query()
 
 void meter_dialogue::transfer()
 {
+    if (settings_.advance > 0) {
+        advance_archives(img_, settings_.advance);
+        log_.line("advance " + std::to_string(settings_.advance));
+    }
     const family &f = img_.fam();
     const auto len = static_cast<std::size_t>(f.block_length);
     std::vector<uint8_t> blk(len);

@@ -20,6 +20,7 @@ struct dialogue_settings {
     bool no_memory = false; // answers the connect request with 29 hex
     int curvals_length = 26;
     int erase_ms = 40;      // how long an erase takes
+    int advance = 0;        // records every archive gains before each download
 };
 
 class meter_dialogue {

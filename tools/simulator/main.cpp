@@ -152,6 +152,7 @@ int main(int argc, char **argv)
     settings.no_memory = opt.no_memory;
     settings.curvals_length = opt.curvals_length;
     settings.erase_ms = opt.erase_ms;
+    settings.advance = opt.advance;
     if (!tree) {
         meter_dialogue dialogue(line, img, opt.faults, log, settings, &vanish);
         dialogue.serve();

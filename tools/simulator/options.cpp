@@ -21,6 +21,9 @@ const char help_text[] =
     "  --records N                records written per archive (default: archive 1\n"
     "                             full and wrapped, the others partly filled)\n"
     "  --dump FILE                also write the memory as a plain archive file\n"
+    "  --advance N                let time pass: before each download every\n"
+    "                             archive writes N newer records, the ring\n"
+    "                             wrapping, the clock following (stat_d2)\n"
     "  --address N                network address 0..31 (default 0)\n"
     "  --no-memory                answer the connect request with 29 hex\n"
     "  --curvals-len 22|26        length of the current-values answer (default 26)\n"
@@ -83,7 +86,7 @@ bool number(std::string_view text, T &out, T lo, T hi)
 }
 
 enum key {
-    k_help, k_pace, k_no_memory, k_family, k_archive, k_dump, k_log, k_link, k_seed, k_records, k_address,
+    k_help, k_pace, k_no_memory, k_family, k_archive, k_dump, k_log, k_link, k_seed, k_records, k_advance, k_address,
     k_curvals_len, k_erase_ms, k_tree, k_storage, k_storage_file, k_storage_files, k_fault,
 };
 
@@ -100,6 +103,7 @@ constexpr t5::cmdline::option table[] = {
     {"--link", takes::value, k_link},
     {"--seed", takes::value, k_seed},
     {"--records", takes::value, k_records},
+    {"--advance", takes::value, k_advance},
     {"--address", takes::value, k_address},
     {"--curvals-len", takes::value, k_curvals_len},
     {"--erase-ms", takes::value, k_erase_ms},
@@ -154,6 +158,10 @@ bool parse_options(int argc, char **argv, options &opt, std::string &error)
             break;
         case k_records:
             if (!number(value, opt.records, 0, 1 << 20))
+                return bad("a record count");
+            break;
+        case k_advance:
+            if (!number(value, opt.advance, 0, 1 << 16))
                 return bad("a record count");
             break;
         case k_address:

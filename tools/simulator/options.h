@@ -19,6 +19,7 @@ struct options {
     std::string link;
     uint64_t seed = 1;
     int records = -1;
+    int advance = 0;  // records every archive gains before each download
     int address = 0;
     bool no_memory = false;
     int curvals_length = 26;
