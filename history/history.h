@@ -188,6 +188,10 @@ std::unique_ptr<store> open_postgresql(const std::string &conninfo);
 // ${XDG_DATA_HOME:-~/.local/share}/tovra/history.sqlite.
 std::string default_location();
 
+// Makes the folders of a file's path, as `mkdir -p` on its parent would;
+// what cannot be made is left for the opening of the file to report.
+void make_parent_folders(const std::string &path);
+
 // A URL with its password replaced by "***".
 std::string without_password(const std::string &url);
 

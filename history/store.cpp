@@ -11,8 +11,9 @@ namespace {
 
 bool starts_with(const std::string &s, const char *prefix) { return s.rfind(prefix, 0) == 0; }
 
-// Makes the folders of a path, as `mkdir -p` on its parent would.
-void make_parent(const std::string &path)
+}  // namespace
+
+void make_parent_folders(const std::string &path)
 {
     for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1)) {
         const std::string dir = path.substr(0, at);
@@ -20,8 +21,6 @@ void make_parent(const std::string &path)
             return;  // opening the file then says why
     }
 }
-
-}  // namespace
 
 std::string default_location()
 {
@@ -70,7 +69,7 @@ std::unique_ptr<store> open_store(const std::string &url)
     std::string path = starts_with(url, "sqlite:") ? url.substr(7) : url;
     if (path.empty())
         throw error("no file named for the history");
-    make_parent(path);
+    make_parent_folders(path);
     return open_sqlite(path);
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/options.h"
+#include "tovracom.h"
 
 namespace cli {
 
@@ -139,6 +140,10 @@ int cmd_storage(const request &a);
 int cmd_devices(const request &a);
 extern const command_help download_help, type_help, curvals_help, erase_help, info_help, show_help, export_help,
     plot_help, scan_help, storage_help, devices_help;
+
+// The commutator device list (tovracom.ini): the entries up to the first
+// empty path.
+std::vector<tprib_rec> load_devices();
 
 // Switches the commutators along a device path (5\0); a malformed path is
 // reported through the library's message handler. True when switched.

@@ -111,6 +111,15 @@ int storage_download(const request &a)
     return cmd_download(d);
 }
 
+void save_devices(std::vector<tprib_rec> list)
+{
+    // Every index is rewritten, so no entry of a longer earlier list stays.
+    list.resize(list_last + 1);
+    t5commut_savelist(list.data(), list_last);
+}
+
+}  // namespace
+
 std::vector<tprib_rec> load_devices()
 {
     std::vector<tprib_rec> list(list_last + 1);
@@ -124,15 +133,6 @@ std::vector<tprib_rec> load_devices()
     }
     return out;
 }
-
-void save_devices(std::vector<tprib_rec> list)
-{
-    // Every index is rewritten, so no entry of a longer earlier list stays.
-    list.resize(list_last + 1);
-    t5commut_savelist(list.data(), list_last);
-}
-
-}  // namespace
 
 bool switch_path(const std::string &path)
 {

@@ -10,7 +10,8 @@
 namespace cli {
 
 int cmd_history(const request &a);
-extern const command_help history_help;
+int cmd_collect(const request &a);
+extern const command_help history_help, collect_help;
 
 // The place of the history: --db PLACE, else $TOVRA_HISTORY, else the
 // user's data folder.

@@ -43,6 +43,8 @@ const command commands[] = {
     {"history", cli::cmd_history, cli::history_help,
      "история загрузок приборов (add, meters, show, check, copy)",
      "the history of the meters' downloads (add, meters, show, check, copy)"},
+    {"collect", cli::cmd_collect, cli::collect_help, "загружать приборы по очереди в историю (--every)",
+     "download meters in turn into the history (--every)"},
 };
 
 void usage(FILE *out)
