@@ -18,7 +18,10 @@
 #include "decode.h"
 #include "history.h"
 #include "history_cli.h"
+#include "lang/strings.h"
 #include "times.h"
+#include "to_model.h"
+#include "xls_export.h"
 #include "tovracom.h"
 
 namespace cli {
@@ -248,6 +251,50 @@ int cmd_show_history(const request &a)
     return 0;
 }
 
+int cmd_export_history(const request &a)
+{
+    if (a.positional.size() != 2)
+        return fail(tr("history export: нужен номер прибора", "history export: a serial number is needed"), 2);
+    int serial = 0;
+    if (!parse_int(a.positional[1], 0, 16777215, serial))
+        return fail(tr("history export: неверный номер ", "history export: bad serial number ") + a.positional[1], 2);
+    const auto book = a.get(o_output);
+    if (!book)
+        return fail(tr("history export: нужно -o КНИГА.xls", "history export: -o BOOK.xls is needed"), 2);
+    int64_t from = INT64_MIN / 2, to = INT64_MAX / 2;
+    if (auto f = a.get(o_from); f && !parse_time(*f, false, from))
+        return fail(tr("--from: неверное время ", "--from: bad time ") + *f, 2);
+    if (auto t = a.get(o_to); t && !parse_time(*t, true, to))
+        return fail(tr("--to: неверное время ", "--to: bad time ") + *t, 2);
+    std::unique_ptr<store> h = open_store(place_of(a));
+    t5::lang::localization &loc = t5::lang::lorvex_localization();
+    loc.set_language(static_cast<uint8_t>(lang));
+    t5::archive::archive_model model(loc);
+    const model_load loaded = load_into_model(*h, serial, a.get(o_family).value_or("statd2"), from, to, model);
+    if (!loaded.any())
+        return fail(tr("в истории нет записей этого прибора за это время",
+                       "the history holds no records of this meter in this time"));
+    for (int n = 1; n <= 3; ++n) {
+        const size_t i = static_cast<size_t>(n - 1);
+        if (loaded.cut[i])
+            std::fprintf(stderr, "%s %d: %s %" PRId64 " %s\n", tr("архив", "archive"), n,
+                         tr("книга берет новейшие записи; не вошло", "the workbook takes the newest records; left out"),
+                         loaded.cut[i], tr("(сузьте --from/--to)", "(narrow with --from/--to)"));
+        if (loaded.other_configuration[i])
+            std::fprintf(stderr, "%s %d: %" PRId64 " %s\n", tr("архив", "archive"), n, loaded.other_configuration[i],
+                         tr("записей другой настройки архива не вошло", "records of another archive configuration left out"));
+    }
+    xls::TXLSWrite writer;
+    xls::SetupMainWindowWriter(writer);
+    t5::archive::excel_export_request request;
+    request.chosen_name = *book;
+    request.choice = t5::archive::excel_choice::all_archives;
+    const t5::archive::export_outcome out = t5::archive::export_to_excel(model, writer, request);
+    if (out.status != t5::archive::export_status::written)
+        return fail(out.message);
+    return 0;
+}
+
 int cmd_check(const request &a)
 {
     std::unique_ptr<store> h = open_store(place_of(a));
@@ -328,21 +375,27 @@ constexpr option_row history_rows[] = {
      "show: the records up to TIME; copy: the database to copy into"},
     {{"--format", t5::cmdline::takes::value, o_format}, "F", "F", "show: text, csv или json",
      "show: text, csv or json"},
+    {{"-o", t5::cmdline::takes::value, o_output}, "КНИГА", "BOOK", "export: книга Excel (.xls)",
+     "export: the Excel workbook (.xls)"},
 };
 
 }  // namespace
 
 const command_help history_help {
-    "Использование: tovra history add ФАЙЛ... | meters | show НОМЕР | check | copy --to МЕСТО\n"
+    "Использование: tovra history add ФАЙЛ... | meters | show НОМЕР | export НОМЕР -o КНИГА | check |\n"
+    "                             copy --to МЕСТО\n"
     "  add     добавить файлы архивов в историю\n"
     "  meters  приборы истории: номер, первая и последняя запись, записи, сегменты, разрывы\n"
     "  show    записи прибора с абсолютным временем (~ - время выведено по периоду)\n"
+    "  export  записи прибора за время (--from, --to) в книгу Excel, как из окна\n"
     "  check   проверить базу и правила истории\n"
     "  copy    скопировать историю в пустую базу и сверить записи\n",
-    "Usage: tovra history add FILE... | meters | show SERIAL | check | copy --to PLACE\n"
+    "Usage: tovra history add FILE... | meters | show SERIAL | export SERIAL -o BOOK | check |\n"
+    "                     copy --to PLACE\n"
     "  add     add archive files to the history\n"
     "  meters  the meters of the history: serial, first and last record, records, segments, gaps\n"
     "  show    a meter's records with their absolute times (~: a time worked out from the period)\n"
+    "  export  a meter's records of a time (--from, --to) into an Excel workbook, as the window writes it\n"
     "  check   check the database and the history's rules\n"
     "  copy    copy the history into an empty database and compare the records\n",
     history_rows,
@@ -370,6 +423,8 @@ int cmd_history(const request &a)
             return cmd_show_history(a);
         if (sub == "check")
             return cmd_check(a);
+        if (sub == "export")
+            return cmd_export_history(a);
         if (sub == "copy")
             return cmd_copy(a);
     } catch (const std::exception &e) {

@@ -41,8 +41,8 @@ const command commands[] = {
     {"storage", cli::cmd_storage, cli::storage_help, "накопитель архивов (list, clear, download)",
      "the portable archive storage (list, clear, download)"},
     {"history", cli::cmd_history, cli::history_help,
-     "история загрузок приборов (add, meters, show, check, copy)",
-     "the history of the meters' downloads (add, meters, show, check, copy)"},
+     "история загрузок приборов (add, meters, show, export, check, copy)",
+     "the history of the meters' downloads (add, meters, show, export, check, copy)"},
     {"collect", cli::cmd_collect, cli::collect_help, "загружать приборы по очереди в историю (--every)",
      "download meters in turn into the history (--every)"},
 };

@@ -102,6 +102,18 @@ TEST(HistoryCli, FileAddedTwiceAndCopiedToPostgresqlShowsTheSameRows)
     EXPECT_EQ(again.status, 0) << again.err;
     EXPECT_NE(again.err.find("already in the history"), std::string::npos) << again.err;
 
+    // The workbook of the history is the one the file gives.
+    const std::string serial0 = first_serial(db);
+    const result from_history = tovra({"history", "export", serial0, "-o", dir.file("history.xls"), "--db", db});
+    ASSERT_EQ(from_history.status, 0) << from_history.err;
+    ASSERT_EQ(tovra({"export", file, "--xls", dir.file("file.xls"), "--all"}).status, 0);
+    std::ifstream book_a(dir.file("history.xls"), std::ios::binary), book_b(dir.file("file.xls"), std::ios::binary);
+    std::ostringstream sa, sb;
+    sa << book_a.rdbuf();
+    sb << book_b.rdbuf();
+    EXPECT_GT(sa.str().size(), 10000u);
+    EXPECT_TRUE(sa.str() == sb.str());
+
     t5::history::testing::pg_cluster server;
     if (!server.running())
         GTEST_SKIP() << server.reason();
