@@ -17,17 +17,23 @@ QString shortened_file_name(const QString &name, int n)
     return QStringLiteral("...") + s.right(n);
 }
 
-QString file_caption(const QString &title, const QString &file, const QFontMetrics &metrics, int room)
+QString file_caption(const QString &title, const QString &file, const std::function<int(const QString &)> &width,
+                     int room)
 {
     if (file.isEmpty())
         return title;
     QString caption;
     for (int n = 100; n >= 2; --n) {
         caption = title + QStringLiteral(":   ") + shortened_file_name(file, n);
-        if (metrics.horizontalAdvance(caption) < room)
+        if (width(caption) < room)
             break;
     }
     return caption;
+}
+
+QString file_caption(const QString &title, const QString &file, const QFontMetrics &metrics, int room)
+{
+    return file_caption(title, file, [&metrics](const QString &s) { return metrics.horizontalAdvance(s); }, room);
 }
 
 int caption_room(const QWidget &window)

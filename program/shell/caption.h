@@ -3,6 +3,8 @@
 // fits the window.
 #pragma once
 
+#include <functional>
+
 #include <QString>
 
 class QFontMetrics;
@@ -16,8 +18,11 @@ namespace t5::shell {
 QString shortened_file_name(const QString &name, int n);
 
 // The caption for file (empty: the title alone). For n = 100, 99, ... 2 the
-// first n whose caption, measured with metrics, is narrower than room; n = 2
+// first n whose caption, measured with width, is narrower than room; n = 2
 // when none is.
+QString file_caption(const QString &title, const QString &file, const std::function<int(const QString &)> &width,
+                     int room);
+// The same, measured with metrics.
 QString file_caption(const QString &title, const QString &file, const QFontMetrics &metrics, int room);
 
 // The room a window gives its caption: its width less the least width the

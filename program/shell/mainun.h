@@ -280,8 +280,10 @@ private:
     QPointer<Tmainform> form_;  // a window that is gone is skipped
 };
 
-// The parameter texts of the parameters tab.
+// The parameter texts of the parameters tab. The volume counter's scale
+// 10^(exponent - 3) is a single-precision number, as the meter keeps it.
 QString total_volume_text(uint32_t mantissa, uint8_t exponent);
+QString work_hours_text(uint32_t seconds);
 // "dd.mm hh:mm:ss", or "-" when the day, month or time is not valid.
 QString clock_text(uint16_t day, uint16_t month, double time_of_day);
 

@@ -54,6 +54,8 @@ QString total_volume_text(uint32_t mantissa, uint8_t exponent)
     return decimal(static_cast<double>(mantissa) * static_cast<double>(factor), 2);
 }
 
+QString work_hours_text(uint32_t seconds) { return decimal(static_cast<double>(seconds) * (1.0 / 3600.0), 2); }
+
 QString clock_text(uint16_t day, uint16_t month, double time_of_day)
 {
     if (day < 1 || day > 31 || month < 1 || month > 12 || !(time_of_day >= 0.0))
@@ -314,7 +316,7 @@ void Tmainform::fill_parameters()
     const t5_params_rec &p = model_.parameters();
     vtot_edit->setText(total_volume_text(p.volume_counter, p.volume_exp));
     dtime_edit->setText(clock_text(p.clock_day, p.clock_month, p.clock_time));
-    timenar_edit->setText(decimal(static_cast<double>(p.work_seconds) * (1.0 / 3600.0), 2));
+    timenar_edit->setText(work_hours_text(p.work_seconds));
     temperat_edit->setText(decimal(static_cast<double>(p.steam_temp), 2));
     zamerid_edit->setVisible(false);
     par_zamerid_label->setVisible(false);

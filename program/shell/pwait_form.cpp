@@ -1,6 +1,9 @@
 // The please-wait window.
 #include "pwait_form.h"
 
+#include <chrono>
+#include <utility>
+
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -42,6 +45,15 @@ void Tpleasewait_form::keyPressEvent(QKeyEvent *event)
         QDialog::keyPressEvent(event);
 }
 
+pleasewait_progress::pleasewait_progress(Tpleasewait_form &form, clock now) : form_(form), now_(std::move(now))
+{
+    if (!now_)
+        now_ = [] {
+            using namespace std::chrono;
+            return static_cast<int64_t>(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+        };
+}
+
 void pleasewait_progress::begin(const std::string &caption, int32_t maximum)
 {
     form_.setWindowTitle(QString::fromStdString(caption));
@@ -50,14 +62,15 @@ void pleasewait_progress::begin(const std::string &caption, int32_t maximum)
     form_.progr->setValue(0);
     form_.show();
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-    since_shown_.start();
+    shown_at_ = now_();
 }
 
 void pleasewait_progress::step(int32_t position)
 {
-    if (since_shown_.elapsed() < 40)
+    const int64_t now = now_();
+    if (now - shown_at_ < repaint_interval_ms)
         return;
-    since_shown_.restart();
+    shown_at_ = now;
     form_.progr->setValue(position);
     // Repaint now; user input waits until the loop is done.
     QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);

@@ -3,8 +3,10 @@
 // close button; only its caller closes it.
 #pragma once
 
+#include <cstdint>
+#include <functional>
+
 #include <QDialog>
-#include <QElapsedTimer>
 
 #include "notify.h"
 
@@ -28,17 +30,24 @@ private:
     bool closing_by_caller_ = false;
 };
 
-// Shows the model's record loops in the please-wait window.
+// Shows the model's record loops in the please-wait window. A repaint costs
+// far more than a record, so the bar shows a step only when 40 ms have
+// passed since it last showed one, on the clock given (milliseconds; by
+// default a monotonic clock).
 class pleasewait_progress : public t5::archive::progress_sink {
 public:
-    explicit pleasewait_progress(Tpleasewait_form &form) : form_(form) {}
+    using clock = std::function<int64_t()>;
+    explicit pleasewait_progress(Tpleasewait_form &form, clock now = {});
     void begin(const std::string &caption, int32_t maximum) override;
     void step(int32_t position) override;
     void end() override;
 
+    static constexpr int64_t repaint_interval_ms = 40;
+
 private:
     Tpleasewait_form &form_;
-    QElapsedTimer since_shown_;  // a repaint costs far more than a record: show the bar now and then
+    clock now_;
+    int64_t shown_at_ = 0;
 };
 
 }  // namespace t5::shell

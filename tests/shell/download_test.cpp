@@ -2,8 +2,6 @@
 // states, a port that cannot be opened, break, a second press while busy,
 // the tab rule, the speed and port choice and opening a file named on the
 // command line.
-#include <cmath>
-#include <cstdio>
 
 #include <QComboBox>
 #include <QGroupBox>
@@ -19,9 +17,18 @@
 namespace shelltest {
 namespace {
 
-// What the window should show, computed here from the library directly.
+// The parameters of the simulated meter of seed 1 (tovra-sim's default), as
+// the parameters tab shows them, worked out from its parameter block:
+// volume counter 3387263 with exponent 2, that is 3387263 x 10^-1 m3, where
+// the scale 10^-1 is a single-precision number (0.100000001490116...):
+// 338726.305047... shown as "338726.31"; 96338192 operating seconds are
+// 26760.6089 hours, "26760.61"; serial number 107919.
+constexpr const char *seed1_volume = "338726.31";
+constexpr const char *seed1_hours = "26760.61";
+constexpr const char *seed1_serial = "107919";
+
+// The archives the window should offer, from the library directly.
 struct expected_view {
-    QString volume, hours, serial;
     int archives_with_data = 0;
     std::array<int32_t, 3> used {};
 };
@@ -29,19 +36,7 @@ struct expected_view {
 expected_view expected_from_library(uint8_t handle)
 {
     expected_view e;
-    t5_params_rec p {};
     bool ok = false;
-    EXPECT_TRUE(t5statd2_getparams(handle, &p, &ok) && ok);
-    char buf[64];
-    // The meter's scale factor is a single-precision number.
-    const float factor = std::pow(10.0f, float(p.volume_exp) - 3.0f);
-    std::snprintf(buf, sizeof buf, "%.2f", p.volume_counter * double(factor));
-    e.volume = QString::fromLatin1(buf);
-    std::snprintf(buf, sizeof buf, "%.2f", p.work_seconds / 3600.0);
-    e.hours = QString::fromLatin1(buf);
-    int32_t serial = -1;
-    t5statd2_getarc_serial(handle, &serial, &ok);
-    e.serial = serial > 0 && ok ? QString::number(serial) : ru(157);
     for (uint8_t n = 1; n <= 3; ++n) {
         t5_arcdescr d {};
         EXPECT_TRUE(t5statd2_getarcdescr(handle, &d, n, &ok));
@@ -50,6 +45,45 @@ expected_view expected_from_library(uint8_t handle)
         EXPECT_TRUE(t5statd2_getusedrecs(handle, &e.used[n - 1], n));
     }
     return e;
+}
+
+TEST(ParameterTexts, VolumeAndOperatingHours)
+{
+    struct volume_case {
+        uint32_t mantissa;
+        uint8_t exponent;
+        const char *shown;
+    };
+    // mantissa x 10^(exponent - 3), the scale in single precision: 0.001f is
+    // 0.00100000004749745, 0.01f 0.00999999977648258, 0.1f 0.100000001490116.
+    const volume_case volumes[] = {
+        {3387263, 3, "3387263.00"},
+        {3387263, 2, "338726.31"},   // 338726.305047
+        {3387263, 1, "33872.63"},    // 33872.629243
+        {12344, 0, "12.34"},         // 12.3440005863
+        {125, 0, "0.13"},            // 0.1250000059, not the tie 0.125
+        {7, 5, "700.00"},
+        {0, 2, "0.00"},
+        {4294967295u, 3, "4294967295.00"},
+    };
+    for (const volume_case &c : volumes) {
+        SCOPED_TRACE(std::to_string(c.mantissa) + "e" + std::to_string(c.exponent));
+        EXPECT_EQ(t5::shell::total_volume_text(c.mantissa, c.exponent), QString::fromLatin1(c.shown));
+    }
+    struct hours_case {
+        uint32_t seconds;
+        const char *shown;
+    };
+    const hours_case hours[] = {
+        {0, "0.00"},           {3600, "1.00"},          {5400, "1.50"},
+        {35999, "10.00"},      // 9.99972
+        {96338192, "26760.61"},  // 26760.6089
+        {4294967295u, "1193046.47"},  // 1193046.4708
+    };
+    for (const hours_case &c : hours) {
+        SCOPED_TRACE(c.seconds);
+        EXPECT_EQ(t5::shell::work_hours_text(c.seconds), QString::fromLatin1(c.shown));
+    }
 }
 
 // Counts the starts of downloads that pass through the window's table.
@@ -77,9 +111,9 @@ TEST_F(ShellTest, DownloadFillsTheParametersTabAndOffersTheArchives)
     EXPECT_EQ(w.view_handle(), w.data_handle);
 
     const expected_view e = expected_from_library(w.data_handle);
-    EXPECT_EQ(ui.vtot_edit->text(), e.volume);
-    EXPECT_EQ(ui.timenar_edit->text(), e.hours);
-    EXPECT_EQ(ui.serial2_edit->text(), e.serial);
+    EXPECT_EQ(ui.vtot_edit->text(), QString::fromLatin1(seed1_volume));
+    EXPECT_EQ(ui.timenar_edit->text(), QString::fromLatin1(seed1_hours));
+    EXPECT_EQ(ui.serial2_edit->text(), QString::fromLatin1(seed1_serial));
     EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d\\d\\.\\d\\d \\d\\d:\\d\\d:\\d\\d$"))
                     .match(ui.dtime_edit->text())
                     .hasMatch())
@@ -337,8 +371,8 @@ TEST_F(ShellTest, FileNamedOnTheCommandLineIsOpened)
     EXPECT_TRUE(w.windowTitle().startsWith(ru(100) + QStringLiteral(":   ")));
     EXPECT_TRUE(w.windowTitle().endsWith(QStringLiteral("meter.st5")));
     EXPECT_TRUE(ui.arcsel_combo->isEnabled());
-    const expected_view e = expected_from_library(w.data_handle);
-    EXPECT_EQ(ui.vtot_edit->text(), e.volume);
+    EXPECT_EQ(ui.vtot_edit->text(), QString::fromLatin1(seed1_volume));
+    EXPECT_EQ(ui.timenar_edit->text(), QString::fromLatin1(seed1_hours));
     EXPECT_TRUE(dialogs_.messages.empty());
 }
 

@@ -278,16 +278,28 @@ TEST(Splash, ClosesOnItsTickOrOneTickAfterAKeyOrClick)
 TEST(PleaseWait, ShowsProgressAndOnlyItsCallerClosesIt)
 {
     t5::shell::Tpleasewait_form f;
-    t5::shell::pleasewait_progress p(f);
+    int64_t now = 1000;  // the clock the bar's steps are timed by, in milliseconds
+    t5::shell::pleasewait_progress p(f, [&now] { return now; });
     p.begin("Reading archive № 2", 99);
     EXPECT_TRUE(f.isVisible());
     EXPECT_EQ(f.windowTitle(), QStringLiteral("Reading archive № 2"));
     EXPECT_EQ(f.progr->maximum(), 99);
-    p.step(10);
-    EXPECT_EQ(f.progr->value(), 0) << "steps right after one another are not repainted one by one";
-    QTest::qWait(50);
-    p.step(42);
-    EXPECT_EQ(f.progr->value(), 42);
+    // A step is shown once 40 ms have passed since the bar last showed one.
+    struct step_case {
+        int64_t at;
+        int32_t position;
+        int shown;
+    };
+    const step_case steps[] = {
+        {1000, 10, 0},  // right after the start: not repainted one by one
+        {1039, 20, 0},  {1040, 42, 42}, {1041, 43, 42}, {1079, 44, 42}, {1080, 45, 45},
+    };
+    for (const step_case &s : steps) {
+        SCOPED_TRACE(s.at);
+        now = s.at;
+        p.step(s.position);
+        EXPECT_EQ(f.progr->value(), s.shown);
+    }
     f.close();
     QTest::keyClick(&f, Qt::Key_Escape);
     EXPECT_TRUE(f.isVisible()) << "the user cannot close it";

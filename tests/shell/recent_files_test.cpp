@@ -167,6 +167,33 @@ TEST(Caption, ShortenedFileName)
     }
 }
 
+TEST(Caption, LongestCaptionNarrowerThanTheRoom)
+{
+    // Every character 10 pixels wide: a room of r pixels holds captions of
+    // fewer than r / 10 characters. "Archive:   " is 11 characters, the name
+    // "/data/meter7.st5" 16, so the whole caption is 27 (270 pixels); a
+    // shortened one is 14 + n for "..." and the last n characters.
+    const auto ten_each = [](const QString &s) { return int(s.size()) * 10; };
+    struct room_case {
+        int room;
+        const char *caption;
+    };
+    const room_case cases[] = {
+        {1000, "Archive:   /data/meter7.st5"},
+        {271, "Archive:   /data/meter7.st5"},
+        {270, "Archive:   ...a/meter7.st5"},  // the whole no longer fits: n = 12, 26 characters
+        {200, "Archive:   ...7.st5"},         // n = 5, 19 characters
+        {161, "Archive:   ...t5"},            // n = 2, 16 characters
+        {0, "Archive:   ...t5"},              // nothing fits: n = 2
+    };
+    for (const room_case &c : cases) {
+        SCOPED_TRACE(c.room);
+        EXPECT_EQ(t5::shell::file_caption(QStringLiteral("Archive"), QStringLiteral("/DATA/Meter7.ST5"), ten_each, c.room),
+                  QString::fromLatin1(c.caption));
+    }
+    EXPECT_EQ(t5::shell::file_caption(QStringLiteral("Archive"), QString(), ten_each, 0), QStringLiteral("Archive"));
+}
+
 TEST(Caption, LongestNameThatFits)
 {
     const QFontMetrics fm(QApplication::font());
@@ -285,23 +312,20 @@ TEST_F(FilesTest, CaptionNamesTheFileAndShortensItToTheWidth)
     QFont bold = w.font();
     bold.setBold(true);
     const QFontMetrics fm(bold);
-    const QString lower = qs(file).toLower();
+    const QString whole = ru(100) + QStringLiteral(":   ") + qs(file).toLower();
     for (int width : {2000, 700, 500}) {
         SCOPED_TRACE(width);
         w.resize(width, w.height());
         const QString title = w.windowTitle();
-        ASSERT_TRUE(title.startsWith(ru(100) + QStringLiteral(":   ")));
-        EXPECT_EQ(title, t5::shell::file_caption(ru(100), qs(file), fm, t5::shell::caption_room(w)));
-        const QString whole = ru(100) + QStringLiteral(":   ") + lower;
-        if (fm.horizontalAdvance(whole) < t5::shell::caption_room(w)) {
-            EXPECT_EQ(title, whole);
-        } else {
-            EXPECT_TRUE(title.endsWith(QStringLiteral("meter7_archive.st5")) &&
-                        title.contains(QStringLiteral(":   ...")));
-        }
         if (width == 2000) {
             EXPECT_EQ(title, whole);
+            continue;
         }
+        // Shortened at its start to what fits the room the title bar leaves.
+        ASSERT_TRUE(title.startsWith(ru(100) + QStringLiteral(":   ...")));
+        EXPECT_TRUE(title.endsWith(QStringLiteral("meter7_archive.st5")));
+        EXPECT_TRUE(whole.endsWith(title.mid(ru(100).size() + 7)));
+        EXPECT_LT(fm.horizontalAdvance(title), w.width());
     }
     w.resize(w.minimumSize());
     EXPECT_TRUE(w.windowTitle().contains(QStringLiteral(":   ..."))) << "too long for the smallest window";

@@ -152,9 +152,25 @@ TEST_F(ViewsTest, TableShowsTheModelsCellsForEveryArchive)
         // Notes last, and no measurement number column.
         EXPECT_EQ(m->headerData(g.columns() - 1, Qt::Horizontal).toString(), ru(724));
         EXPECT_EQ(column_titled(w, 860), -1);
-        const int width = (ui.table_view->StringGrid1->width() - 30) / g.columns();
-        for (int c = 0; c < g.columns(); ++c)
-            EXPECT_EQ(ui.table_view->StringGrid1->horizontalHeader()->sectionSize(c), width);
+    }
+
+    // Every column at (grid width - 30) div columns, following the grid's
+    // width: the seed-1 meter's archives have 6, 5 and 7 columns.
+    struct width_case {
+        int item, columns, grid_width, column_width;
+    };
+    const width_case widths[] = {
+        {0, 6, 563, 88}, {1, 5, 563, 106}, {2, 7, 563, 76},  // 533 / 6 = 88.8, / 5 = 106.6, / 7 = 76.1
+        {2, 7, 250, 31},                                     // 220 / 7 = 31.4
+    };
+    for (const width_case &c : widths) {
+        SCOPED_TRACE(std::to_string(c.item) + " at " + std::to_string(c.grid_width));
+        choose_archive(w, c.item);
+        ASSERT_EQ(w.model().table().columns(), c.columns);
+        ui.table_view->resize(c.grid_width, ui.table_view->height());
+        ASSERT_EQ(ui.table_view->StringGrid1->width(), c.grid_width);
+        for (int col = 0; col < c.columns; ++col)
+            EXPECT_EQ(ui.table_view->StringGrid1->horizontalHeader()->sectionSize(col), c.column_width) << col;
     }
 
     int32_t serial = -1;
@@ -579,27 +595,33 @@ TEST_F(ViewsTest, ReadOutUnderTheMouse)
     t5::shell::graph_panel &gp = *ui.graph_view;
     gp.grmash_spin->setValue(3);
     const int width = gp.graph_im->width();
+    ASSERT_GT(width, 80);
 
-    // Pixels per record from the archive's descriptor.
+    // The shown archive 3 of the seed-1 meter: 642 ten-minute records. At
+    // 3 % the window spans 19.26 records, 11556 s; the record under x is
+    // the first shown plus x / width of 19.26, cut: at 0 and 1 the first, at
+    // a third 6 (6.42), at the half 9 (9.63), at the last pixel 19 (19.23
+    // and more for any width above 80).
     t5_arcdescr d {};
     bool ok = false;
     ASSERT_TRUE(t5statd2_getarcdescr(w.view_handle(), &d, 3, &ok) && ok);
-    const auto window_width = static_cast<int32_t>(std::nearbyint(3 * 0.01 * d.period * d.reccount));
-    EXPECT_EQ(gp.grwin_size_lab->text(),
-              ru(720) + QString::fromStdString(t5::archive::duration_text(window_width, 0)));
-    const float step = float(width) / float(window_width) * float(d.period);
+    ASSERT_EQ(d.period, 600);
+    ASSERT_EQ(d.reccount, 642);
+    EXPECT_EQ(gp.grwin_size_lab->text(), ru(720) + QString::fromStdString(t5::archive::duration_text(11556, 0)));
     const int fcol = column_titled(w, 900), dcol = column_titled(w, 904), tcol = column_titled(w, 905);
+    struct point_case {
+        int x, record;
+    };
+    const point_case points[] = {{0, 0}, {1, 0}, {width / 3, 6}, {width / 2, 9}, {width - 1, 19}};
 
     for (int scroll : {0, 17}) {
         gp.minpos_scroll->setValue(scroll);
-        const int last_row = w.model().table().rows() - 1;
         EXPECT_EQ(gp.grwin_pos_lab->text(),
                   ru(719) + cell_of(w, scroll + 1, dcol) + QStringLiteral("  ") + cell_of(w, scroll + 1, tcol));
-        for (int x : {0, 1, width / 3, width / 2, width - 1}) {
-            SCOPED_TRACE(std::to_string(scroll) + "/" + std::to_string(x));
-            move_mouse(gp.graph_im, x);
-            const int row = static_cast<int>(std::trunc(double(x) / double(step))) + scroll + 1;
-            ASSERT_LE(row, last_row);
+        for (const point_case &p : points) {
+            SCOPED_TRACE(std::to_string(scroll) + "/" + std::to_string(p.x));
+            move_mouse(gp.graph_im, p.x);
+            const int row = scroll + p.record + 1;  // grid row 0 holds the titles
             const QString expected = ru(900) + QStringLiteral(": ") + cell_of(w, row, fcol) + QStringLiteral("; ") +
                                      ru(904) + QStringLiteral(": ") + cell_of(w, row, dcol) + QStringLiteral("; ") +
                                      ru(905) + QStringLiteral(": ") + cell_of(w, row, tcol) + QStringLiteral("; ");
