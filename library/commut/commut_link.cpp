@@ -1,10 +1,12 @@
 #include "commut/commut_link.h"
 
 #include <chrono>
+#include <memory>
+#include <thread>
 
 #include "com/protocol.h"
 #include "commut/device_path.h"
-#include "download/datasets.h"
+#include "job/job_runner.h"
 #include "sconst/sconst.h"
 
 namespace t5 {
@@ -55,9 +57,25 @@ void scan_node(walk &w, const std::string &path)
         w.table.store(path);
 }
 
+// The scan and the switching touch neither the exchange state nor the job
+// result.
+constexpr job_traits line_job {.resets_state = false, .resets_progress = false, .stores_result = false};
+
+bool scan_job(uint8_t port_index)
+{
+    scan_table &table = the_scan_table();
+    table.clear();
+    set_port(port_index, base_divisor);
+    serial_port port;
+    port.open(base_rate, scan_timeout());
+    serial_commut_line line(port);
+    scan_tree(line, table, status().break_request);
+    return true;
+}
+
 struct scan_holder {
     std::mutex mutex;
-    std::unique_ptr<tcomscan_thread> thread;
+    std::unique_ptr<job_thread> thread;
     ~scan_holder()
     {
         // Unloading during a scan: ask it to stop and wait for it.
@@ -174,43 +192,15 @@ void scan_tree(commut_line &line, scan_table &table, const std::atomic<bool> &st
     scan_node(w, std::string());
 }
 
-tcomscan_thread::tcomscan_thread(uint8_t port_index)
-{
-    thread_ = std::thread([port_index] {
-        scan_table &table = the_scan_table();
-        table.clear();
-        set_port(port_index, base_divisor);
-        {
-            serial_port port;
-            port.open(base_rate, scan_timeout());
-            serial_commut_line line(port);
-            scan_tree(line, table, status().break_request);
-        }
-        // The port is closed before the guard is set, so the caller's next
-        // exchange finds it free.
-        status().job_guard.store(true);
-    });
-}
-
-tcomscan_thread::~tcomscan_thread() { join(); }
-
-void tcomscan_thread::join()
-{
-    if (thread_.joinable())
-        thread_.join();
-}
-
 bool start_scan(uint8_t port_index)
 {
     scan_holder &h = holder();
     std::lock_guard lock(h.mutex);
-    link_status &st = status();
-    bool idle = true;
-    if (!st.job_guard.compare_exchange_strong(idle, false))
+    job_claim claim;
+    if (!claim)
         return false;  // a job owns the port
-    h.thread.reset();  // the previous scan has ended: its guard was set
-    st.break_request.store(false);
-    h.thread = std::make_unique<tcomscan_thread>(port_index);
+    h.thread.reset();  // the previous scan has ended: it released the guard
+    h.thread = std::make_unique<job_thread>(std::move(claim), line_job, [port_index] { return scan_job(port_index); });
     return true;
 }
 
@@ -234,17 +224,17 @@ bool commutate()
         show_message(text, "Error", message_error);
         return false;
     }
-    if (!status().job_guard.load())
-        return false;
-    const float hop_timeout = scan_timeout() / 2;
-    for (uint8_t channel : p.hops) {
-        serial_port port;
-        port.open(base_rate, hop_timeout);
-        if (!hop_exchange(port, channel))
-            return false;
-        pause_ms(hop_settle_ms);
-    }
-    return true;
+    return run_job_here(line_job, [&p] {
+        const float hop_timeout = scan_timeout() / 2;
+        for (uint8_t channel : p.hops) {
+            serial_port port;
+            port.open(base_rate, hop_timeout);
+            if (!hop_exchange(port, channel))
+                return false;
+            pause_ms(hop_settle_ms);
+        }
+        return true;
+    });
 }
 
 }  // namespace t5

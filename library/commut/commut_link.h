@@ -15,11 +15,9 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <thread>
 
 #include "com/serial_port.h"
 
@@ -97,21 +95,10 @@ inline constexpr std::size_t max_path_chars = 255;
 // cannot make it endless.
 void scan_tree(commut_line &line, scan_table &table, const std::atomic<bool> &stop);
 
-// The scan job: selects the port at 2400 bit/s, opens it with the scan
-// timeout, walks the tree, closes the port, then sets the job guard.
-class tcomscan_thread {
-public:
-    explicit tcomscan_thread(uint8_t port_index);
-    ~tcomscan_thread();
-    tcomscan_thread(const tcomscan_thread &) = delete;
-    tcomscan_thread &operator=(const tcomscan_thread &) = delete;
-    void join();
-
-private:
-    std::thread thread_;
-};
-
-// Starts a scan unless a job runs; false when refused.
+// Starts the scan job unless a job runs; false when refused. The job
+// selects the port at 2400 bit/s, opens it with the scan timeout, walks the
+// tree and closes the port before the job guard is set again; it leaves the
+// exchange state and the job result alone.
 bool start_scan(uint8_t port_index);
 
 // The commutation path and the switching along it.

@@ -1,6 +1,6 @@
 #include "download/datasets.h"
 
-#include "download/jobs.h"
+#include "job/job_runner.h"
 
 namespace t5 {
 namespace {

@@ -15,7 +15,7 @@ inline constexpr int data_set_count = 101;
 
 enum job_kind : uint8_t { kind_archive = 0, kind_curvals = 1, kind_erase = 2, kind_free = 255 };
 
-class tjob_thread;
+class job_thread;
 
 // One entry of the data set table. While its job runs the data set belongs to
 // the job; the caller touches it again only after the job guard is set.
@@ -30,7 +30,7 @@ public:
     uint8_t type_code = 255;
     uint8_t kind = kind_free;
     const tcom_pribor_envir *engine = nullptr;
-    std::unique_ptr<tjob_thread> job;
+    std::unique_ptr<job_thread> job;
 
     // Valid-record counts of the archive readers, -1 until counted. Reset
     // whenever the image changes.

@@ -2,7 +2,7 @@
 
 #include "com/protocol.h"
 #include "com/serial_port.h"
-#include "download/datasets.h"
+#include "job/job_runner.h"
 #include "sconst/sconst.h"
 #include "sconst/shortstring.h"
 
@@ -20,29 +20,32 @@ inline constexpr int head_echo_offset = 15;
 // Memory sizes in pages of 256 bytes, by memory size code.
 inline constexpr int32_t memory_pages[5] = {4076, 8172, 16364, 2028, 1004};
 
+// The exchanges run as jobs on the caller's thread: the job runner stores
+// the result and releases the guard after the port has closed.
+constexpr job_traits storage_job {.resets_state = false, .resets_progress = false, .stores_result = true};
+
 void set_state(uint8_t s) { status().state.store(s); }
 
-// Ends the exchange as a job ends: port closed, then result, then guard.
-bool finish(serial_port &port, bool ok)
-{
-    port.close();
-    if (ok)
-        set_state(st_done);
-    status().job_result.store(ok);
-    status().job_guard.store(true);
-    return ok;
-}
-
-bool fail(serial_port &port, uint8_t state)
+bool fail(uint8_t state)
 {
     set_state(state);
-    return finish(port, false);
+    return false;
+}
+
+bool done()
+{
+    set_state(st_done);
+    return true;
 }
 
 uint32_t le24(const uint8_t *p) { return p[0] | (p[1] << 8) | (static_cast<uint32_t>(p[2]) << 16); }
 
-// The storage must not share the port with a running job.
-bool port_free() { return status().job_guard.load(); }
+// Opens the port for an exchange at the base speed.
+void open_port(serial_port &port)
+{
+    port.open(base_rate);
+    set_state(st_requesting);
+}
 
 // Command byte out, one byte back: 0 good, else the failure state.
 uint8_t request(serial_port &port, uint8_t cmd, uint8_t expected)
@@ -90,62 +93,62 @@ bool syom_gethead(uint8_t &files, int32_t &free_bytes)
 {
     files = 0;
     free_bytes = 0;
-    if (!port_free())
-        return false;
-    const port_settings s = current_port_settings();
-    serial_port port;
-    port.open(base_rate);
-    set_state(st_requesting);
-    if (const uint8_t failed = request(port, cmd_head, ans_head))
-        return fail(port, failed);
-    set_state(st_setting_speed);
-    const int32_t row = (s.speed_index >= 0 && s.speed_index < 9) ? s.speed_index : 2;
-    if (!port.write_byte(statd2_engine().speed_commands[static_cast<std::size_t>(row)]))
-        return fail(port, st_speed_error);
-    port.close();
-    port.open(speed_rates[row]);
-    port.write_byte(cmd_transfer);  // a lost byte shows as a missing header
-    uint8_t head[syom_head_size] = {};
-    if (!port.read_block(head, syom_head_size) || !port.write_byte(head[head_echo_offset]) || !syom_head_ok(head))
-        return fail(port, st_receive_error);
-    files = head[2];
-    free_bytes = syom_free_memory(head[0], head[3] | (head[4] << 8));
-    return finish(port, true);
+    return run_job_here(storage_job, [&] {
+        const port_settings s = current_port_settings();
+        serial_port port;
+        open_port(port);
+        if (const uint8_t failed = request(port, cmd_head, ans_head))
+            return fail(failed);
+        set_state(st_setting_speed);
+        const int32_t row = (s.speed_index >= 0 && s.speed_index < 9) ? s.speed_index : 2;
+        if (!port.write_byte(statd2_engine().speed_commands[static_cast<std::size_t>(row)]))
+            return fail(st_speed_error);
+        port.close();
+        port.open(speed_rates[row]);
+        port.write_byte(cmd_transfer);  // a lost byte shows as a missing header
+        uint8_t head[syom_head_size] = {};
+        if (!port.read_block(head, syom_head_size) || !port.write_byte(head[head_echo_offset]) || !syom_head_ok(head))
+            return fail(st_receive_error);
+        port.close();
+        files = head[2];
+        free_bytes = syom_free_memory(head[0], head[3] | (head[4] << 8));
+        return done();
+    });
 }
 
 bool syom_getdirentry(uint8_t index, tsyom_direntry &entry)
 {
-    if (!port_free())
-        return false;
-    serial_port port;
-    port.open(base_rate);
-    set_state(st_requesting);
-    if (const uint8_t failed = request(port, cmd_entry, ans_entry))
-        return fail(port, failed);
-    set_state(st_setting_speed);
-    if (!port.write_byte(index))
-        return fail(port, st_speed_error);
-    uint8_t e[syom_entry_size] = {};
-    for (uint8_t &b : e)
-        if (!port.read_byte(b) || !port.write_byte(b))
-            return fail(port, st_receive_error);
-    if (!syom_entry_ok(e, index))
-        return fail(port, st_receive_error);
-    syom_decode_entry(e, entry);
-    return finish(port, true);
+    return run_job_here(storage_job, [&] {
+        serial_port port;
+        open_port(port);
+        if (const uint8_t failed = request(port, cmd_entry, ans_entry))
+            return fail(failed);
+        set_state(st_setting_speed);
+        if (!port.write_byte(index))
+            return fail(st_speed_error);
+        uint8_t e[syom_entry_size] = {};
+        for (uint8_t &b : e)
+            if (!port.read_byte(b) || !port.write_byte(b))
+                return fail(st_receive_error);
+        if (!syom_entry_ok(e, index))
+            return fail(st_receive_error);
+        port.close();
+        syom_decode_entry(e, entry);
+        return done();
+    });
 }
 
 bool syom_format()
 {
-    if (!port_free())
-        return false;
-    serial_port port;
-    port.open(base_rate);
-    set_state(st_requesting);
-    for (int step = 0; step < 3; ++step)
-        if (const uint8_t failed = request(port, cmd_clear[step], ans_clear[step]))
-            return fail(port, failed);
-    return finish(port, true);
+    return run_job_here(storage_job, [] {
+        serial_port port;
+        open_port(port);
+        for (int step = 0; step < 3; ++step)
+            if (const uint8_t failed = request(port, cmd_clear[step], ans_clear[step]))
+                return fail(failed);
+        port.close();
+        return done();
+    });
 }
 
 }  // namespace t5
