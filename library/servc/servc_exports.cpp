@@ -2,7 +2,7 @@
 // valid-record counts and records.
 #include "download/datasets.h"
 #include "servc/servc_reader.h"
-#include "stat_d2/archive_ring.h"
+#include "image/archive_ring.h"
 #include "tovracom.h"
 
 using namespace t5;
@@ -56,7 +56,7 @@ bool t5serv_getusedrecs(uint8_t handle, int32_t *count, uint8_t arcnum)
     if (!set || !arc_number_ok(arcnum))
         return false;
     const memory_view mem = view_of(*set);
-    put(count, used_records(*set, arcnum - 1, mem, serv::ring_of(mem, arcnum)));
+    put(count, used_records(set->used_recs[static_cast<std::size_t>(arcnum - 1)], mem, serv::ring_of(mem, arcnum)));
     return true;
 }
 
@@ -67,7 +67,7 @@ bool t5serv_getarcrec(uint8_t handle, int32_t index, uint8_t *buffer, int32_t si
         return false;
     const memory_view mem = view_of(*set);
     const auto ring = serv::ring_of(mem, arcnum);
-    const int32_t u = used_records(*set, arcnum - 1, mem, ring);
+    const int32_t u = used_records(set->used_recs[static_cast<std::size_t>(arcnum - 1)], mem, ring);
     put(ok, ring ? read_record(mem, *ring, u, index, buffer, size) : false);
     return true;
 }

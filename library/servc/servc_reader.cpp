@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "stat_d2/statd2_reader.h"
+#include "image/clock.h"
 
 namespace t5::serv {
 namespace {

@@ -4,8 +4,8 @@
 
 #include <optional>
 
-#include "stat_d2/archive_ring.h"
-#include "stat_d2/memory_view.h"
+#include "image/archive_ring.h"
+#include "image/memory_view.h"
 #include "tovracom.h"
 
 namespace t5::serv {

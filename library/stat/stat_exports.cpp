@@ -2,7 +2,7 @@
 // current values.
 #include "download/datasets.h"
 #include "stat/stat_reader.h"
-#include "stat_d2/statd2_reader.h"
+#include "image/curvals.h"
 #include "tovracom.h"
 
 using namespace t5;

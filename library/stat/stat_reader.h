@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "download/datasets.h"
-#include "stat_d2/memory_view.h"
+#include "image/memory_view.h"
 #include "tovracom.h"
 
 namespace t5::stat {

@@ -1,7 +1,7 @@
 // Exports that read stat_d2 data sets: parameters, archive descriptors,
 // valid-record counts, records, serial numbers and current values.
 #include "download/datasets.h"
-#include "stat_d2/archive_ring.h"
+#include "image/archive_ring.h"
 #include "stat_d2/statd2_reader.h"
 #include "tovracom.h"
 
@@ -56,7 +56,7 @@ bool t5statd2_getusedrecs(uint8_t handle, int32_t *count, uint8_t arcnum)
     if (!set || !arc_number_ok(arcnum))
         return false;
     const memory_view mem = view_of(*set);
-    put(count, used_records(*set, arcnum - 1, mem, statd2::ring_of(mem, arcnum)));
+    put(count, used_records(set->used_recs[static_cast<std::size_t>(arcnum - 1)], mem, statd2::ring_of(mem, arcnum)));
     return true;
 }
 
@@ -67,7 +67,7 @@ bool t5statd2_getarcrec(uint8_t handle, int32_t index, uint8_t *buffer, int32_t 
         return false;
     const memory_view mem = view_of(*set);
     const auto ring = statd2::ring_of(mem, arcnum);
-    const int32_t u = used_records(*set, arcnum - 1, mem, ring);
+    const int32_t u = used_records(set->used_recs[static_cast<std::size_t>(arcnum - 1)], mem, ring);
     put(ok, ring ? read_record(mem, *ring, u, index, buffer, size) : false);
     return true;
 }

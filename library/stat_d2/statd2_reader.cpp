@@ -2,17 +2,6 @@
 
 namespace t5 {
 
-clock_fields decode_clock(uint8_t minutes, uint8_t hours, uint8_t day, uint8_t month)
-{
-    const int mi = (minutes & 0x0F) + 10 * (minutes >> 4);
-    const int h = (hours & 0x0F) + 10 * ((hours >> 4) & 0x03);
-    clock_fields c {};
-    c.time_of_day = (mi < 60 && h < 24) ? h / 24.0 + mi / 1440.0 : -1.0;
-    c.day = static_cast<uint16_t>((day & 0x0F) + 10 * ((day >> 4) & 0x03));
-    c.month = static_cast<uint16_t>((month & 0x0F) + 10 * ((month >> 4) & 0x01));
-    return c;
-}
-
 namespace statd2 {
 namespace {
 
@@ -101,42 +90,20 @@ bool read_arc_serial(const memory_view &mem, int32_t &serial)
 
 namespace {
 
-constexpr std::size_t answer_checked = 22;  // bytes 0..21 carry the values and their check
-constexpr std::size_t answer_with_serial = 26;
-
-bool answer_good(const std::vector<uint8_t> &answer, uint8_t id)
-{
-    return answer.size() >= answer_checked && answer[1] == id && group_ok(answer.data(), answer_checked);
-}
+constexpr std::size_t answer_with_serial = 26;  // the serial number's four bytes follow the checked ones
 
 }  // namespace
-
-bool read_curvals(const std::vector<uint8_t> &answer, uint8_t id, t5_curvals_rec &rec)
-{
-    if (!answer_good(answer, id))
-        return false;
-    const uint8_t *a = answer.data();
-    rec.b19 = a[19];
-    rec.v2_5 = le32(a + 2);
-    rec.v6_9 = le32(a + 6);
-    rec.v10_13 = le32(a + 10);
-    rec.b14 = a[14];
-    rec.tenths15_16 = static_cast<float>(le16(a + 15) * 0.1);
-    rec.v17_18 = le16(a + 17);
-    rec.b20_is_1 = a[20] == 1;
-    return true;
-}
 
 bool read_curvals_serial(const std::vector<uint8_t> &answer, int32_t &serial)
 {
     serial = -1;
-    if (!answer_good(answer, statd2_engine().curvals_id))
+    if (!curvals_answer_good(answer, statd2_engine().curvals_id))
         return false;
     if (answer[0] != answer_with_serial)
         return true;
-    if (answer.size() < answer_with_serial || !group_ok(answer.data() + answer_checked, 4))
+    if (answer.size() < answer_with_serial || !group_ok(answer.data() + curvals_checked, 4))
         return false;
-    const uint8_t *s = answer.data() + answer_checked;
+    const uint8_t *s = answer.data() + curvals_checked;
     serial = static_cast<int32_t>(s[0] | s[1] << 8 | s[2] << 16);
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "com/protocol.h"
 #include "com/serial_port.h"
+#include "image/clock.h"
 #include "job/job_runner.h"
 #include "sconst/sconst.h"
 #include "sconst/shortstring.h"
@@ -82,11 +83,10 @@ void syom_decode_entry(const uint8_t (&e)[syom_entry_size], tsyom_direntry &out)
     to_shortstring(&out.type_name, message_text(id));
     out.first_number = static_cast<int32_t>(le24(e + 5));
     out.device_number = static_cast<int32_t>(le24(e + 8));
-    const int minutes = (e[11] >> 4) * 10 + (e[11] & 0x0F);
-    const int hours = ((e[12] >> 4) & 0x03) * 10 + (e[12] & 0x0F);
-    out.time_of_day = (minutes <= 59 && hours <= 23) ? (hours * 60 + minutes) / 1440.0 : -1.0;
-    out.day = static_cast<uint16_t>(((e[13] >> 4) & 0x03) * 10 + (e[13] & 0x0F));
-    out.month = static_cast<uint16_t>(((e[14] >> 4) & 0x01) * 10 + (e[14] & 0x0F));
+    const clock_fields c = decode_clock(e[11], e[12], e[13], e[14]);
+    out.time_of_day = c.time_of_day;
+    out.day = c.day;
+    out.month = c.month;
 }
 
 bool syom_gethead(uint8_t &files, int32_t &free_bytes)

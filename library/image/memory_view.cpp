@@ -1,4 +1,4 @@
-#include "stat_d2/memory_view.h"
+#include "image/memory_view.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "stat_d2/archive_ring.h"
+#include "image/archive_ring.h"
 
 #include <algorithm>
 
@@ -23,9 +23,8 @@ int32_t count_valid(const memory_view &mem, const ring_layout &ring)
     return u;
 }
 
-int32_t used_records(data_set &set, int arc, const memory_view &mem, const std::optional<ring_layout> &ring)
+int32_t used_records(int32_t &cached, const memory_view &mem, const std::optional<ring_layout> &ring)
 {
-    int32_t &cached = set.used_recs[static_cast<std::size_t>(arc)];
     if (cached < 0)
         cached = ring ? count_valid(mem, *ring) : 0;
     return cached;

@@ -7,8 +7,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "download/datasets.h"
-#include "stat_d2/memory_view.h"
+#include "image/memory_view.h"
 
 namespace t5 {
 
@@ -34,10 +33,10 @@ bool slot_valid(const memory_view &mem, const ring_layout &ring, int64_t slot);
 // invalid one.
 int32_t count_valid(const memory_view &mem, const ring_layout &ring);
 
-// The count of archive arc (0..2) of a data set, counted once per image and
-// kept in the data set until its image changes. A ring that is absent from
-// the image counts 0.
-int32_t used_records(data_set &set, int arc, const memory_view &mem, const std::optional<ring_layout> &ring);
+// The count of valid records, counted once into cached (-1 until counted;
+// the data set keeps one per archive until its image changes). A ring that
+// is absent from the image counts 0.
+int32_t used_records(int32_t &cached, const memory_view &mem, const std::optional<ring_layout> &ring);
 
 // Reads record index j (0 = oldest of the u valid records) into buf, at most
 // size bytes; returns whether the whole record sums to 255. A record outside
