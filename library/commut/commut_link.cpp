@@ -70,6 +70,8 @@ bool scan_job(uint8_t port_index)
     port.open(base_rate, scan_timeout());
     serial_commut_line line(port);
     scan_tree(line, table, status().break_request);
+    // The port closes as this returns, before the runner releases the
+    // guard, so the caller's next exchange finds it free.
     return true;
 }
 
