@@ -133,14 +133,6 @@ public:
     void show_tab(QWidget *page);
     bool show_tab(const QString &page_name);
     void fill_archive_chooser();
-    // Puts the table, text and graph views into their tabs (window creation).
-    void build_views();
-    // The views read the archive model, a member that goes before the child
-    // widgets: they go first.
-    void destroy_views();
-    // Shows what the last rebuild made in the views; after damaged records
-    // they stay closed.
-    void show_views();
 
     // ---- files menu ----
     // The recent files (their menu items item1 .. item4 are hidden while
@@ -151,8 +143,6 @@ public:
     xls::TXLSWrite XLSWrite1;
     // The Excel choice dialog asked by Save as.
     void set_selxls(Tselxls_frm *form) { selxls_frm_ = form; }
-    // The recent items and the handlers of the File menu (window creation).
-    void build_files_menu();
     // Reads the recent files list from path and shows its items.
     void load_recent_files(const QString &path);
     void write_recent_files();
@@ -197,10 +187,21 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
 
 private:
+    // Window creation: the menus, the recent items and the handlers of the
+    // File menu, the speed buttons, the tabs, and the table, text and graph
+    // views in their tabs.
     void build_menus();
+    void build_files_menu();
     void build_speed_buttons(QBoxLayout *row);
     void build_load_page();
     void build_pars_sheet();
+    void build_views();
+    // The views read the archive model, a member that goes before the child
+    // widgets: they go first.
+    void destroy_views();
+    // Shows what the last rebuild made in the views; after damaged records
+    // they stay closed.
+    void show_views();
     void notify(int32_t id, std::string_view caption, dialog_service::icon kind);
     void wait_for_job();
     void show_port_error();
