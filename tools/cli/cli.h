@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <optional>
@@ -33,6 +34,7 @@ enum opt : int {
     o_format, o_xls, o_text, o_all,                                   // show, export
     o_param, o_width, o_height, o_scale, o_position, o_marks,         // plot
     o_db, o_keep, o_from, o_to, o_every, o_list,                      // history, collect
+    o_arc,                                                            // config (and o_from)
     o_count
 };
 
@@ -68,11 +70,15 @@ public:
     // The (first) value of an option given, if it was.
     std::optional<std::string> get(opt key) const;
     const std::vector<std::string> &values(opt key) const { return values_[key]; }
+    // The value of every time an option of one value was given, in order
+    // (an option that may come more than once).
+    const std::vector<std::string> &every(opt key) const { return every_[key]; }
     void set(opt key, std::vector<std::string> values = {});
 
 private:
     std::array<bool, o_count> given_ {};
     std::array<std::vector<std::string>, o_count> values_ {};
+    std::array<std::vector<std::string>, o_count> every_ {};
 };
 
 // Runs a command on its words: --help or -h anywhere shows its help (before
@@ -118,6 +124,20 @@ bool family_code(const request &a, uint8_t &code, std::string &error);
 // succeeded.
 bool wait_for_job(const char *what);
 
+// Catches Ctrl-C while it lives (the previous handling comes back after).
+class interrupt_watch {
+public:
+    interrupt_watch();
+    ~interrupt_watch();
+    interrupt_watch(const interrupt_watch &) = delete;
+    interrupt_watch &operator=(const interrupt_watch &) = delete;
+    // Whether Ctrl-C came since the watch began.
+    bool interrupted() const;
+
+private:
+    struct sigaction old_ {};
+};
+
 // One error line on standard error; returns the exit status to use.
 int fail(const std::string &message, int status = 1);
 
@@ -138,8 +158,13 @@ int cmd_plot(const request &a);
 int cmd_scan(const request &a);
 int cmd_storage(const request &a);
 int cmd_devices(const request &a);
+int cmd_config(const request &a);
 extern const command_help download_help, type_help, curvals_help, erase_help, info_help, show_help, export_help,
-    plot_help, scan_help, storage_help, devices_help;
+    plot_help, scan_help, storage_help, devices_help, config_help;
+
+// Runs a download of the family and returns its handle (shared by download,
+// info and config show).
+int run_download(uint8_t family, uint8_t &handle);
 
 // The commutator device list (tovracom.ini): the entries up to the first
 // empty path.

@@ -50,6 +50,8 @@ std::optional<std::string> request::get(opt key) const
 void request::set(opt key, std::vector<std::string> values)
 {
     given_[key] = true;
+    if (values.size() == 1)
+        every_[key].push_back(values.front());
     values_[key] = std::move(values);
 }
 
@@ -232,19 +234,31 @@ std::string exchange_reason()
     return text;
 }
 
-bool wait_for_job(const char *what)
+interrupt_watch::interrupt_watch()
 {
+    g_interrupted.store(false);
     struct sigaction sa {};
     sa.sa_handler = on_sigint;
     sigemptyset(&sa.sa_mask);
-    struct sigaction old {};
-    sigaction(SIGINT, &sa, &old);
+    sigaction(SIGINT, &sa, &old_);
+}
+
+interrupt_watch::~interrupt_watch()
+{
+    sigaction(SIGINT, &old_, nullptr);
+}
+
+bool interrupt_watch::interrupted() const { return g_interrupted.load(); }
+
+bool wait_for_job(const char *what)
+{
+    const interrupt_watch ctrl_c;
 
     const bool tty = ::isatty(STDERR_FILENO);
     int shown_state = -1, shown_progress = -1;
     bool break_sent = false;
     while (!t5_comwork_finished()) {
-        if (g_interrupted.load() && !break_sent) {
+        if (ctrl_c.interrupted() && !break_sent) {
             t5_break_obmen();
             break_sent = true;
         }
@@ -268,7 +282,6 @@ bool wait_for_job(const char *what)
     if (tty)
         std::fprintf(stderr, "\r%s [%s] %3d%%  %-32s\n", what, "##############################", t5_processed(),
                      state_text(t5_svaz_state()).c_str());
-    sigaction(SIGINT, &old, nullptr);
     return t5_comwork_ok();
 }
 

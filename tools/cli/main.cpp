@@ -35,6 +35,8 @@ const command commands[] = {
     {"curvals", cli::cmd_curvals, cli::curvals_help, "загрузить текущие значения", "download the meter's current values"},
     {"erase", cli::cmd_erase, cli::erase_help, "стереть архивы прибора (нужен --yes)",
      "erase the meter's archives (needs --yes)"},
+    {"config", cli::cmd_config, cli::config_help, "конфигурация архивов: показать (show) или записать в прибор (write)",
+     "the archive configuration: show it or write it into the meter"},
     {"scan", cli::cmd_scan, cli::scan_help, "найти приборы за коммутаторами", "find the meters behind commutators"},
     {"devices", cli::cmd_devices, cli::devices_help, "список приборов за коммутаторами (list, add, remove)",
      "the list of meters behind commutators (list, add, remove)"},
