@@ -39,8 +39,10 @@ std::vector<uint16_t> bind_library(library_table &t, ordinal_lookup lookup)
     bind(t.svaz_state, 53);
     bind(t.break_obmen, 55);
     bind(t.download_arc, 100);
+    bind(t.erase_arc, 101);
     bind(t.load_arc, 102);
     bind(t.save_arc, 103);
+    bind(t.write_arcdescr, 104);
     bind(t.free_data, 200);
     bind(t.getparams, 800);
     bind(t.getarcdescr, 801);
@@ -75,6 +77,21 @@ t5::archive::library_calls library_table::archive_calls() const
     c.getusedrecs = getusedrecs;
     c.getarcrec = getarcrec;
     c.getarc_serial = getarc_serial;
+    return c;
+}
+
+t5::archive::write_calls library_table::write_calls() const
+{
+    t5::archive::write_calls c;
+    c.set_port = set_port;
+    c.erase_arc = erase_arc;
+    c.comwork_finished = comwork_finished;
+    c.comwork_ok = comwork_ok;
+    c.processed = processed;
+    c.svaz_state = svaz_state;
+    c.break_obmen = break_obmen;
+    c.write_arcdescr = write_arcdescr;
+    c.free_data = free_data;
     return c;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "arcwrite.h"
 #include "stat2.h"
 #include "tovracom.h"
 
@@ -21,12 +22,14 @@ struct library_table {
     uint8_t (*processed)() = nullptr;
     uint8_t (*svaz_state)() = nullptr;
     void (*break_obmen)() = nullptr;
-    // ordinals 100, 102, 103, 200
+    // ordinals 100 .. 104, 200
     int32_t (*download_arc)(uint8_t type, uint8_t *handle) = nullptr;
+    int32_t (*erase_arc)(uint8_t type, uint8_t *handle) = nullptr;
     int32_t (*load_arc)(const t5_shortstring *name, t5_shortstring *loaded, int32_t max_name, bool *ok,
                         uint8_t type, uint8_t *handle) = nullptr;
     bool (*save_arc)(uint8_t handle, const t5_shortstring *name, t5_shortstring *saved, int32_t max_name,
                      bool *ok) = nullptr;
+    bool (*write_arcdescr)(uint8_t handle, const t5_arcdescr descr[3], bool *ok) = nullptr;
     void (*free_data)(uint8_t handle) = nullptr;
     // ordinals 800 .. 803, 806: the stat_d2 readers
     bool (*getparams)(uint8_t handle, t5_params_rec *params, bool *ok) = nullptr;
@@ -47,6 +50,8 @@ struct library_table {
 
     // The reader functions in the form the archive model takes them.
     t5::archive::library_calls archive_calls() const;
+    // The functions the configuration write takes.
+    t5::archive::write_calls write_calls() const;
 };
 
 using ordinal_lookup = const void *(*)(uint16_t ordinal);
