@@ -337,17 +337,17 @@ constexpr option_row config_rows[] = {
 }  // namespace
 
 const command_help config_help {
-    "Использование:\n"
-    "  tovra config show ФАЙЛ\n"
-    "  tovra config show [--port P] [--speed B] [--path 5\\0]\n"
-    "  tovra config write [--from ФАЙЛ] [--arc N:ПЕРИОД:ДОЛЯ:ДАННЫЕ]... [--port P] [--speed B] [--path 5\\0] --yes\n"
+    "Использование: tovra config show ФАЙЛ\n"
+    "               tovra config show [--port P] [--speed B] [--path 5\\0]\n"
+    "               tovra config write [--from ФАЙЛ] [--arc N:ПЕРИОД:ДОЛЯ:ДАННЫЕ]... [--port P] [--speed B]\n"
+    "                                  [--path 5\\0] --yes\n"
     "show печатает конфигурацию архивов файла или прибора (прибор сначала загружается).\n"
     "write печатает новую конфигурацию, затем стирает все архивы прибора и записывает ее\n"
     "и часы компьютера; без --yes ничего не пишется.\n",
-    "Usage:\n"
-    "  tovra config show FILE\n"
-    "  tovra config show [--port P] [--speed B] [--path 5\\0]\n"
-    "  tovra config write [--from FILE] [--arc N:PERIOD:SHARE:FIELDS]... [--port P] [--speed B] [--path 5\\0] --yes\n"
+    "Usage: tovra config show FILE\n"
+    "       tovra config show [--port P] [--speed B] [--path 5\\0]\n"
+    "       tovra config write [--from FILE] [--arc N:PERIOD:SHARE:FIELDS]... [--port P] [--speed B]\n"
+    "                          [--path 5\\0] --yes\n"
     "show prints the archive configuration of a file or of the meter (downloaded first).\n"
     "write prints the new configuration, then erases every archive of the meter and writes\n"
     "it and the computer's clock; without --yes nothing is written.\n",
