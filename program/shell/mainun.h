@@ -44,6 +44,7 @@ class Tpleasewait_form;
 class Tselxls_frm;
 class help_window;
 class display_panel;
+class nastr_panel;
 class table_panel;
 class text_panel;
 class graph_panel;
@@ -203,6 +204,9 @@ private:
     // they stay closed.
     void show_views();
     void notify(int32_t id, std::string_view caption, dialog_service::icon kind);
+    // Switches the commutators along the device path when its panel is
+    // shown; true when there was nothing to switch or the switching worked.
+    bool switch_device_path();
     void wait_for_job();
     void show_port_error();
     void release(uint8_t handle);
@@ -261,6 +265,8 @@ private:
     QAction *recent_separator = nullptr;
     // The panels of the parameters, table, text and graph tabs.
     display_panel *display_view = nullptr;
+    // The settings tab.
+    nastr_panel *settings_view = nullptr;
     table_panel *table_view = nullptr;
     text_panel *text_view = nullptr;
     graph_panel *graph_view = nullptr;

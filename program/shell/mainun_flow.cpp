@@ -169,22 +169,25 @@ void Tmainform::release(uint8_t handle)
         lib_.free_data(handle);
 }
 
+bool Tmainform::switch_device_path()
+{
+    if (!GroupBox_commut->isVisible())
+        return true;
+    const t5_shortstring path = short_string(prib_path_edit->text());
+    if (!lib_.commut_setcommutation || !lib_.commut_commutate)
+        return false;
+    lib_.commut_setcommutation(&path);
+    return lib_.commut_commutate();
+}
+
 void Tmainform::askbuttonClick()
 {
     if (busy)
         return;
     lib_.set_port(port_index, speed_divisors[speed_index]);
-    if (GroupBox_commut->isVisible()) {
-        const t5_shortstring path = short_string(prib_path_edit->text());
-        bool switched = false;
-        if (lib_.commut_setcommutation && lib_.commut_commutate) {
-            lib_.commut_setcommutation(&path);
-            switched = lib_.commut_commutate();
-        }
-        if (!switched) {
-            notify(325, "Error", dialog_service::icon::error);
-            return;
-        }
+    if (!switch_device_path()) {
+        notify(325, "Error", dialog_service::icon::error);
+        return;
     }
     if (groupbox_syom->isVisible()) {
         const int row = syom_ListBox->currentRow();

@@ -12,6 +12,7 @@
 #include "graph_view.h"
 #include "lang_updaters.h"
 #include "mainun.h"
+#include "nastr.h"
 #include "table_view.h"
 #include "text_view.h"
 
@@ -31,6 +32,17 @@ void Tmainform::build_views()
     connect(text_view->savtxt_button, &QPushButton::clicked, this, &Tmainform::save_text_requested);
     connect(text_view->printtxt_button, &QPushButton::clicked, this, &Tmainform::print_text_requested);
     connect(graph_view, &graph_panel::parameter_chosen, this, [this] { pagecontrol1->setFocus(); });
+
+    settings_view = new nastr_panel(loc_, nastr_sheet);
+    nastr_sheet->layout()->addWidget(settings_view);
+    settings_view->set_write_link({lib_.write_calls(), [this] { return port_index; },
+                                   [this] { return speed_divisors[speed_index]; },
+                                   [this] { return switch_device_path(); }});
+    // Filled after every successful download or load.
+    connect(this, &Tmainform::descriptors_read, settings_view, [this] {
+        settings_view->fill({model_.descriptor(1), model_.descriptor(2), model_.descriptor(3)});
+    });
+    connect(this, &Tmainform::language_changed, settings_view, &nastr_panel::relabel);
 }
 
 void Tmainform::destroy_views()
@@ -38,6 +50,8 @@ void Tmainform::destroy_views()
     delete table_view;
     delete text_view;
     delete graph_view;
+    delete settings_view;
+    settings_view = nullptr;
     table_view = nullptr;
     text_view = nullptr;
     graph_view = nullptr;

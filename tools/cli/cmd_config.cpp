@@ -243,12 +243,8 @@ public:
     void message(int32_t id, std::string_view) override
     {
         std::string text = pool(id);
-        if (id == 308 || id == 310) {
-            text += " (" + state_text(t5_svaz_state());
-            if (const std::string port = port_problem(); !port.empty())
-                text += ", " + port;
-            text += ")";
-        }
+        if (id == 308 || id == 310)
+            text += ": " + exchange_reason();
         fail(text);
     }
     void pump() override
