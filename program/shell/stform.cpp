@@ -2,6 +2,7 @@
 #include "stform.h"
 
 #include <QCloseEvent>
+#include <QPointer>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
@@ -11,6 +12,24 @@
 #include "lang_updaters.h"
 
 namespace t5::shell {
+
+namespace {
+
+// Relabels the erase window's texts that depend on its mode.
+class tstirform_updator : public t5::lang::tlang_updator {
+public:
+    explicit tstirform_updator(Tstirform &form) : form_(&form) {}
+    void update() override
+    {
+        if (form_)
+            form_->relabel();
+    }
+
+private:
+    QPointer<Tstirform> form_;
+};
+
+}  // namespace
 
 Tstirform::Tstirform(t5::lang::localization &loc, QWidget *parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint | Qt::WindowStaysOnTopHint),
@@ -37,24 +56,30 @@ Tstirform::Tstirform(t5::lang::localization &loc, QWidget *parent)
 
     controls.label(loc);
     loc.updaters().add(std::make_unique<tcaption_updator>(loc, this, t5::archive::erase_window_state::caption_id));
-    show_mode();
+    loc.updaters().add(std::make_unique<tstirform_updator>(*this));
+    relabel();
     connect(stopok_button, &QPushButton::clicked, this, &Tstirform::stopok_buttonClick);
 }
 
-void Tstirform::show_mode()
+void Tstirform::relabel()
 {
     const int32_t caption = state_.button_text_id();
     stopok_button->setText(caption ? pool_qtext(loc_, caption) : QStringLiteral("OK"));
     stopok_button->setToolTip(pool_qtext(loc_, state_.hint_id()));
-    if (state_.current() == t5::archive::erase_window_state::mode::finished)
-        infolabel->setText(pool_qtext(loc_, state_.finished_text_id()));
+    if (state_.current() == t5::archive::erase_window_state::mode::finished) {
+        if (finished_)
+            infolabel->setText(pool_qtext(loc_, state_.finished_text_id()));
+    } else if (!infolabel->text().isEmpty()) {
+        show_progress(stirprogr->value());
+    }
 }
 
 void Tstirform::open()
 {
     state_.prepare();
-    show_mode();
+    finished_ = false;
     infolabel->clear();
+    relabel();
     if (parentWidget())
         move(parentWidget()->window()->geometry().center() - rect().center());
     show();
@@ -73,7 +98,8 @@ void Tstirform::show_progress(int percent)
 void Tstirform::finish(bool completed)
 {
     state_.finish(completed);
-    show_mode();
+    finished_ = true;
+    relabel();
 }
 
 void Tstirform::stopok_buttonClick()

@@ -30,17 +30,19 @@ public:
     void finish(bool completed) override;
 
     void stopok_buttonClick();
+    // The texts of the present mode in the current language.
+    void relabel();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
     void reject() override;  // Escape: closes only when a close could
 
 private:
-    void show_mode();
 
     const t5::lang::localization &loc_;
     void (*break_obmen_)() = nullptr;
     t5::archive::erase_window_state state_;
+    bool finished_ = false;  // a run ended: the info label says how
 
     QLabel *infolabel = nullptr;
     QPushButton *stopok_button = nullptr;
