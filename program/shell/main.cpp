@@ -5,6 +5,9 @@
 
 #include <QApplication>
 #include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
 #include <QTimer>
 
 #include "cli/options.h"
@@ -21,9 +24,15 @@ namespace {
 // error: used when the program renders pictures of itself.
 class unattended_dialogs : public t5::shell::dialog_service {
 public:
+    // Yes to the question before a configuration write (the picture of the
+    // erase window), No to every other.
+    bool write_configuration = false;
+
     int message(QWidget *, const QString &text, const QString &caption, icon, int buttons) override
     {
         std::fprintf(stderr, "lorvex: [%s] %s\n", caption.toUtf8().constData(), text.toUtf8().constData());
+        if (write_configuration && (buttons & yes))
+            return yes;
         // A question about saving is answered No: nothing is saved.
         return (buttons & ok) ? ok : (buttons & no) ? no : (buttons & yes) ? yes : cancel;
     }
@@ -33,6 +42,39 @@ public:
     }
     int exec(QDialog &) override { return 0; }
 };
+
+// Starts a configuration write from the settings tab and, once the meter is
+// half erased, saves a picture of the erase window (with its frame where a
+// window manager draws one) and stops the erase: nothing is written.
+bool picture_of_erase(t5::shell::Tmainform &w, const QString &file)
+{
+    auto *write = w.findChild<QPushButton *>(QStringLiteral("wdescrs_button"));
+    auto *form = w.findChild<QWidget *>(QStringLiteral("stirform"));
+    if (!write || !form)
+        return false;
+    bool saved = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        auto *bar = form->findChild<QProgressBar *>(QStringLiteral("stirprogr"));
+        auto *stop = form->findChild<QPushButton *>(QStringLiteral("stopok_button"));
+        if (!form->isVisible() || !bar || !stop || bar->value() < 50)
+            return;
+        watch.stop();
+        QApplication::processEvents();
+        QPixmap picture;
+        if (QScreen *screen = form->screen()) {
+            const QRect frame = form->frameGeometry();
+            picture = screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+        }
+        if (picture.isNull())
+            picture = form->grab();
+        saved = picture.save(file);
+        stop->click();
+    });
+    watch.start(20);
+    write->click();
+    return saved;
+}
 
 }  // namespace
 
@@ -44,10 +86,14 @@ int main(int argc, char **argv)
     // shows the tab --screenshot-tab NAME (pars_sheet by default) and saves
     // a picture of the window. Every other word stays for the start-up (the
     // "/f:" file); the toolkit has taken its own options already.
-    enum { screenshot_file, screenshot_page };
+    // --screenshot-erase FILE then starts a configuration write and saves a
+    // picture of the erase window, stopping the erase before anything is
+    // written.
+    enum { screenshot_file, screenshot_page, screenshot_erase };
     static constexpr t5::cmdline::option hidden_options[] = {
         {"--screenshot", t5::cmdline::takes::value, screenshot_file},
         {"--screenshot-tab", t5::cmdline::takes::value, screenshot_page},
+        {"--screenshot-erase", t5::cmdline::takes::value, screenshot_erase},
     };
     std::vector<std::string> words;
     for (const QString &a : QApplication::arguments().mid(1))
@@ -60,11 +106,13 @@ int main(int argc, char **argv)
     };
     const QString screenshot = text_of(screenshot_file, "");
     const QString screenshot_tab = text_of(screenshot_page, "pars_sheet");
+    const QString erase_picture = text_of(screenshot_erase, "");
     QStringList args;
     for (const std::string &a : line.arguments)
         args.push_back(QString::fromStdString(a));
 
     unattended_dialogs unattended;
+    unattended.write_configuration = !erase_picture.isEmpty();
     if (!screenshot.isEmpty())
         t5::shell::dialog_service::install(&unattended);
 
@@ -99,9 +147,15 @@ int main(int argc, char **argv)
         const bool saved = w.grab().save(screenshot);
         std::fprintf(stderr, "lorvex: %s %s (download %s)\n", saved ? "saved" : "could not save",
                      screenshot.toUtf8().constData(), w.loaded ? "succeeded" : "failed");
+        bool erase_saved = true;
+        if (!erase_picture.isEmpty()) {
+            erase_saved = picture_of_erase(w, erase_picture);
+            std::fprintf(stderr, "lorvex: %s %s\n", erase_saved ? "saved" : "could not save",
+                         erase_picture.toUtf8().constData());
+        }
         w.close();
         lorvex.finish();
-        return saved && w.loaded ? 0 : 1;
+        return saved && erase_saved && w.loaded ? 0 : 1;
     }
     return lorvex.run();
 }
