@@ -24,8 +24,8 @@ namespace {
 // error: used when the program renders pictures of itself.
 class unattended_dialogs : public t5::shell::dialog_service {
 public:
-    // Yes to the question before a configuration write (the picture of the
-    // erase window), No to every other.
+    // Set while the picture of the erase window is taken: Yes to the
+    // question before the configuration write; No to every other question.
     bool write_configuration = false;
 
     int message(QWidget *, const QString &text, const QString &caption, icon, int buttons) override
@@ -46,7 +46,7 @@ public:
 // Starts a configuration write from the settings tab and, once the meter is
 // half erased, saves a picture of the erase window (with its frame where a
 // window manager draws one) and stops the erase: nothing is written.
-bool picture_of_erase(t5::shell::Tmainform &w, const QString &file)
+bool picture_of_erase(t5::shell::Tmainform &w, const QString &file, unattended_dialogs &dialogs)
 {
     auto *write = w.findChild<QPushButton *>(QStringLiteral("wdescrs_button"));
     auto *form = w.findChild<QWidget *>(QStringLiteral("stirform"));
@@ -72,7 +72,9 @@ bool picture_of_erase(t5::shell::Tmainform &w, const QString &file)
         stop->click();
     });
     watch.start(20);
+    dialogs.write_configuration = true;
     write->click();
+    dialogs.write_configuration = false;
     return saved;
 }
 
@@ -112,7 +114,6 @@ int main(int argc, char **argv)
         args.push_back(QString::fromStdString(a));
 
     unattended_dialogs unattended;
-    unattended.write_configuration = !erase_picture.isEmpty();
     if (!screenshot.isEmpty())
         t5::shell::dialog_service::install(&unattended);
 
@@ -149,7 +150,7 @@ int main(int argc, char **argv)
                      screenshot.toUtf8().constData(), w.loaded ? "succeeded" : "failed");
         bool erase_saved = true;
         if (!erase_picture.isEmpty()) {
-            erase_saved = picture_of_erase(w, erase_picture);
+            erase_saved = picture_of_erase(w, erase_picture, unattended);
             std::fprintf(stderr, "lorvex: %s %s\n", erase_saved ? "saved" : "could not save",
                          erase_picture.toUtf8().constData());
         }
