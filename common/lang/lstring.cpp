@@ -1,12 +1,15 @@
 // Key=value text files and the language file.
 #include "lang/lstring.h"
 
-#include <cerrno>
-#include <charconv>
-#include <fstream>
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <charconv>
+#include <optional>
+
+#include "fileio/fileio.h"
 #include "text/ascii.h"
+#include "text/lines.h"
 
 namespace t5::lang {
 namespace {
@@ -22,35 +25,20 @@ std::string_view trim_blanks(std::string_view s)
     return s;
 }
 
+// The language file is small and may lie in a folder the user cannot add
+// files to; there it is written in place.
 bool write_whole(const std::string &file_name, std::string_view content)
 {
-    std::ofstream out(file_name, std::ios::binary | std::ios::trunc);
-    if (!out)
-        return false;
-    out.write(content.data(), static_cast<std::streamsize>(content.size()));
-    out.close();
-    return !out.fail();
+    return !replace_file(file_name, content, {.in_place_fallback = true});
 }
 
 }  // namespace
 
 bool tlstring::load()
 {
-    lines_.clear();
-    struct stat st {};
-    if (::stat(file_name_.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
-        return false;
-    std::ifstream in(file_name_, std::ios::binary);
-    if (!in)
-        return false;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines_.push_back(std::move(line));
-        line.clear();
-    }
-    return !in.bad();
+    std::optional<std::vector<std::string>> lines = read_lines(file_name_);
+    lines_ = lines ? std::move(*lines) : std::vector<std::string>();
+    return lines.has_value();
 }
 
 bool tlstring::value(std::string_view key, std::string &out) const

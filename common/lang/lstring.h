@@ -15,9 +15,9 @@ public:
     explicit tlstring(std::string file_name) : file_name_(std::move(file_name)) {}
     virtual ~tlstring() = default;
 
-    // Reads the whole file into the line list (a CR before each line end is
-    // dropped). A file that cannot be read leaves the list empty and gives
-    // false.
+    // Reads the whole file into the line list (a line ends at CR LF, LF or
+    // a lone CR). A file that cannot be read, or no regular file, leaves the
+    // list empty and gives false.
     virtual bool load();
 
     // The text after the first "=" of the first line whose key (the text

@@ -5,8 +5,6 @@
 #include <charconv>
 #include <cstdlib>
 #include <fcntl.h>
-#include <fstream>
-#include <iterator>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +12,7 @@
 
 #include "fileio/fileio.h"
 #include "text/ascii.h"
+#include "text/lines.h"
 
 namespace t5::registry {
 namespace fs = std::filesystem;
@@ -118,37 +117,6 @@ bool regular_file(const fs::path &p)
     return fs::is_regular_file(p, ec);
 }
 
-// The lines of a key file: a line ends at CR LF, LF or a lone CR, so no
-// value read can hold a line break that a write would not keep; nullopt
-// when unreadable.
-std::optional<std::vector<std::string>> read_lines(const fs::path &file)
-{
-    if (!regular_file(file))
-        return std::nullopt;
-    std::ifstream in(file, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return std::nullopt;
-    std::vector<std::string> lines;
-    std::string line;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\r' || c == '\n') {
-            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n')
-                ++i;
-            lines.push_back(std::move(line));
-            line.clear();
-        } else {
-            line += c;
-        }
-    }
-    if (!line.empty())
-        lines.push_back(std::move(line));
-    return lines;
-}
-
 std::string_view name_of(std::string_view line, bool &has_equals)
 {
     std::size_t eq = line.find('=');
@@ -189,15 +157,7 @@ bool make_key_file(const fs::path &file)
 // Replaces the file's content whole; the file stays readable by the user only.
 bool write_lines(const fs::path &file, const std::vector<std::string> &lines)
 {
-    std::string content;
-    for (const std::string &l : lines) {
-        content += l;
-        content += '\n';
-    }
-    replace_options options;
-    options.mode = 0600;
-    options.force_mode = true;
-    return !replace_file(file.string(), content, options);
+    return !replace_file(file.string(), join_lines(lines, "\n"), {.mode = 0600, .force_mode = true});
 }
 
 bool acceptable_name(std::string_view name)
@@ -281,9 +241,7 @@ user_folders xdg_user_folders()
     std::string home = home_folder();
     std::string config = xdg_base("XDG_CONFIG_HOME", ".config");
     if (!config.empty()) {
-        std::ifstream in(config + "/user-dirs.dirs", std::ios::binary);
-        std::string line;
-        while (in && std::getline(in, line)) {
+        for (const std::string &line : read_lines(config + "/user-dirs.dirs").value_or(std::vector<std::string>())) {
             // Lines read like XDG_DESKTOP_DIR="$HOME/Desktop" (shell syntax).
             std::string_view s = line;
             while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
@@ -295,7 +253,7 @@ user_folders xdg_user_folders()
                 continue;
             std::string_view var = s.substr(0, eq);
             std::string_view raw = s.substr(eq + 1);
-            while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\t' || raw.back() == '\r'))
+            while (!raw.empty() && (raw.back() == ' ' || raw.back() == '\t'))
                 raw.remove_suffix(1);
             std::string value;
             if (raw.size() >= 2 && raw.front() == '"' && raw.back() == '"') {

@@ -1,16 +1,13 @@
 #include "lstring/lstring.h"
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <optional>
 
 #include "fileio/fileio.h"
 #include "text/ascii.h"
+#include "text/lines.h"
 
 namespace t5 {
 namespace {
-
-namespace fs = std::filesystem;
 
 constexpr auto lower = ascii_lower;
 constexpr auto same_key = ascii_iequal;
@@ -40,45 +37,19 @@ tlstring::tlstring(std::string file_name) : file_name_(std::move(file_name)) { l
 
 bool tlstring::load()
 {
-    lines_.clear();
     // Only a plain file is read: a device such as /dev/zero would never end.
-    std::error_code ec;
-    if (!fs::is_regular_file(file_name_, ec))
-        return false;
-    std::ifstream in(file_name_, std::ios::binary);
-    if (!in)
-        return false;
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
-        return false;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string::npos) {
-            lines_.emplace_back(text, start);
-            break;
-        }
-        lines_.emplace_back(text, start, end - start);
-        start = end + ((text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1);
-    }
-    return true;
+    std::optional<std::vector<std::string>> lines = read_lines(file_name_);
+    lines_ = lines ? std::move(*lines) : std::vector<std::string>();
+    return lines.has_value();
 }
 
 bool tlstring::save() const
 {
-    std::string data;
-    for (const std::string &line : lines_) {
-        data += line;
-        data += "\r\n";
-    }
     // Never a cut list after a failed write (disk full): the new list takes
     // the old one's place only when whole. A symbolic link stays a link; a
     // device, or a file in a folder that takes no new file, is written in
     // place; a file the user may not write is left alone.
-    replace_options options;
-    options.mode = 0644;
-    options.in_place_fallback = true;
-    return !replace_file(file_name_, data, options);
+    return !replace_file(file_name_, join_lines(lines_, "\r\n"), {.mode = 0644, .in_place_fallback = true});
 }
 
 int tlstring::find(std::string_view key) const

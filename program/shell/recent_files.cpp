@@ -3,8 +3,10 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringList>
+
+#include "fileio/fileio.h"
+#include "text/lines.h"
 
 namespace t5::shell {
 
@@ -23,27 +25,19 @@ void recent_files::load(const QString &path)
     entries_.fill(QLatin1String(unused));
     // Nothing but a regular file is read; a few kilobytes hold any list,
     // so a huge or endless file is not read whole.
-    constexpr qint64 read_limit = 64 * 1024;
-    QFile file(path);
-    const QFileInfo info(path);
-    QByteArray bytes;
-    bool readable = false;
-    if (info.isFile() && file.open(QIODevice::ReadOnly)) {
-        bytes = file.read(read_limit);
-        readable = true;
-    }
-    QStringList lines = QString::fromUtf8(bytes).split(QLatin1Char('\n'));
-    for (QString &l : lines)
-        if (l.endsWith(QLatin1Char('\r')))
-            l.chop(1);
-    if (!readable) {
+    constexpr std::size_t read_limit = 64 * 1024;
+    const std::optional<std::vector<std::string>> read = t5::read_lines(QFile::encodeName(path).toStdString(), read_limit);
+    if (!read) {
         // Only a missing file is made now; a file that cannot be read, a
         // folder or another kind of file of that name is left alone.
-        if (!info.exists())
+        if (!QFileInfo::exists(path))
             save(path);
         return;
     }
-    if (lines.first() != QLatin1String(header)) {
+    QStringList lines;
+    for (const std::string &l : *read)
+        lines << QString::fromStdString(l);
+    if (lines.value(0) != QLatin1String(header)) {
         save(path);
         return;
     }
@@ -59,14 +53,7 @@ bool recent_files::save(const QString &path) const
     QByteArray bytes = QByteArray(header) + "\r\n";
     for (const QString &e : entries_)
         bytes += e.toUtf8() + "\r\n";
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return !t5::replace_file(QFile::encodeName(path).toStdString(), std::string_view(bytes.constData(), bytes.size()));
 }
 
 bool recent_files::add(const QString &name)
