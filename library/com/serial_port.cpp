@@ -94,7 +94,7 @@ port_settings current_port_settings()
 void set_port(uint8_t port_index, uint16_t divisor)
 {
     g_port_index.store(port_index);
-    for (int32_t row = 0; row < 9; ++row) {
+    for (int32_t row = 0; row < static_cast<int32_t>(speed_divisors.size()); ++row) {
         if (speed_divisors[row] == divisor) {
             g_speed_index.store(row);
             break;

@@ -5,11 +5,10 @@
 #include <cstdint>
 #include <string>
 
+#include "port/speeds.h"
+
 namespace t5 {
 
-// Bit rates by speed index; the divisor key of a row is 115200 / rate.
-inline constexpr int32_t speed_rates[9] = {600, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200};
-inline constexpr uint16_t speed_divisors[9] = {192, 96, 48, 24, 12, 6, 3, 2, 1};
 inline constexpr int32_t base_rate = 2400;
 
 // Settings shared by every exchange. Written by the caller's thread, read by

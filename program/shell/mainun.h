@@ -17,6 +17,7 @@
 #include "lang/strings.h"
 #include "lang/updaters.h"
 #include "library_table.h"
+#include "port/speeds.h"
 #include "recent_files.h"
 #include "settings.h"
 #include "XLSWrite.h"
@@ -64,7 +65,7 @@ public:
     ~Tmainform() override;
 
     // ---- shell state ----
-    static constexpr std::array<uint16_t, 9> speed_divisors = {192, 96, 48, 24, 12, 6, 3, 2, 1};
+    static constexpr const auto &speed_divisors = t5::speed_divisors;
     static constexpr uint8_t no_handle = 200;
     uint8_t port_index = 0;   // 0 COM1, 1 COM2
     uint8_t speed_index = 0;  // into speed_divisors

@@ -11,6 +11,7 @@
 
 #include "cli.h"
 #include "lang/strings.h"
+#include "port/speeds.h"
 #include "tovracom.h"
 
 namespace cli {
@@ -22,13 +23,6 @@ namespace {
 std::atomic<bool> g_interrupted {false};
 
 void on_sigint(int) { g_interrupted.store(true); }
-
-struct speed_row {
-    int rate;
-    uint16_t divisor;
-};
-constexpr speed_row speeds[] = {{600, 192},   {1200, 96},   {2400, 48},   {4800, 24},   {9600, 12},
-                                {19200, 6},   {38400, 3},   {57600, 2},   {115200, 1}};
 
 }  // namespace
 
@@ -173,7 +167,7 @@ bool apply_link_options(const request &a, std::string &error)
     if (auto s = a.get(o_speed)) {
         const int rate = std::atoi(s->c_str());
         bool found = false;
-        for (const auto &row : speeds)
+        for (const t5::line_speed &row : t5::line_speeds)
             if (row.rate == rate) {
                 divisor = row.divisor;
                 found = true;
