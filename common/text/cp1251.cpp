@@ -1,5 +1,6 @@
 #include "text/cp1251.h"
 
+#include <algorithm>
 #include <cstdint>
 
 namespace t5 {
@@ -129,6 +130,13 @@ std::string_view utf8_cut(std::string_view text, std::size_t max)
     if (continuation(static_cast<unsigned char>(text[p])))
         p = max;  // malformed run: no boundary nearby, cut where asked
     return text.substr(0, p);
+}
+
+std::size_t copy_utf8_cut(std::string_view text, char *out, std::size_t max)
+{
+    const std::string_view cut = utf8_cut(text, max);
+    std::copy(cut.begin(), cut.end(), out);
+    return cut.size();
 }
 
 }  // namespace t5

@@ -22,5 +22,8 @@ std::string cp1251_to_utf8(std::string_view bytes);
 // The longest beginning of text of at most max bytes that does not split a
 // character.
 std::string_view utf8_cut(std::string_view text, std::size_t max);
+// That beginning copied to out, which has room for max bytes (a length-
+// prefixed string of the library interface); returns its length.
+std::size_t copy_utf8_cut(std::string_view text, char *out, std::size_t max);
 
 }  // namespace t5

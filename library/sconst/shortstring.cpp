@@ -1,7 +1,6 @@
 #include "sconst/shortstring.h"
 
 #include <algorithm>
-#include <cstring>
 
 #include "text/cp1251.h"
 
@@ -19,10 +18,7 @@ void to_shortstring(t5_shortstring *out, std::string_view text, int32_t max_leng
     if (!out)
         return;
     const std::size_t room = static_cast<std::size_t>(std::clamp<int32_t>(max_length, 0, sizeof out->text));
-    const std::string_view cut = utf8_cut(text, room);
-    if (!cut.empty())
-        std::memcpy(out->text, cut.data(), cut.size());
-    out->len = static_cast<uint8_t>(cut.size());
+    out->len = static_cast<uint8_t>(copy_utf8_cut(text, out->text, room));
 }
 
 }  // namespace t5

@@ -1,6 +1,10 @@
 // Binding tovracom by ordinal.
 #include "library_table.h"
 
+#include <QString>
+
+#include "text/cp1251.h"
+
 namespace t5::shell {
 namespace {
 
@@ -93,6 +97,15 @@ t5::archive::write_calls library_table::write_calls() const
     c.write_arcdescr = write_arcdescr;
     c.free_data = free_data;
     return c;
+}
+
+t5_shortstring short_string(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    t5_shortstring s {};
+    s.len = static_cast<uint8_t>(
+        copy_utf8_cut(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())), s.text, sizeof s.text));
+    return s;
 }
 
 }  // namespace t5::shell

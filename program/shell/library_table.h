@@ -10,6 +10,8 @@
 #include "stat2.h"
 #include "tovracom.h"
 
+class QString;
+
 namespace t5::shell {
 
 struct library_table {
@@ -63,5 +65,9 @@ std::vector<uint16_t> bind_library(library_table &table, ordinal_lookup lookup);
 
 // Every ordinal the program binds.
 const std::vector<uint16_t> &bound_ordinals();
+
+// A text as a short string of the interface: UTF-8, cut to 255 bytes on a
+// character boundary.
+t5_shortstring short_string(const QString &text);
 
 }  // namespace t5::shell

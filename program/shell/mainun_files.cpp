@@ -38,15 +38,6 @@ constexpr qsizetype short_string_max = 255;
 
 bool fits_short_string(const QString &text) { return text.toUtf8().size() <= short_string_max; }
 
-t5_shortstring to_short(const QString &text)
-{
-    const QByteArray bytes = text.toUtf8();
-    t5_shortstring s {};
-    s.len = static_cast<uint8_t>(std::min(bytes.size(), short_string_max));
-    std::copy(bytes.constData(), bytes.constData() + s.len, s.text);
-    return s;
-}
-
 QString from_short(const t5_shortstring &s) { return QString::fromUtf8(s.text, s.len); }
 
 // The file name proposed by Save as: today's date as dd_mm_yy.
@@ -161,7 +152,7 @@ bool Tmainform::open_by_name(const QString &name)
         return false;
     }
     const uint8_t old_handle = data_handle;
-    const t5_shortstring file = to_short(name);
+    const t5_shortstring file = short_string(name);
     t5_shortstring loaded_name {};
     bool ok = false;
     uint8_t handle = no_handle;
@@ -243,7 +234,7 @@ QString Tmainform::save_archive(const QString &name)
         notify(315, "ERROR", dialog_service::icon::error);
         return {};
     }
-    const t5_shortstring file = to_short(name);
+    const t5_shortstring file = short_string(name);
     t5_shortstring saved_name {};
     bool ok = false;
     if (!lib_.save_arc(data_handle, &file, &saved_name, 255, &ok)) {

@@ -30,20 +30,6 @@
 namespace t5::shell {
 namespace {
 
-// A text as a length-prefixed string, cut to 255 bytes on a character
-// boundary.
-t5_shortstring short_string(const QString &text)
-{
-    QByteArray bytes = text.toUtf8();
-    qsizetype n = std::min<qsizetype>(bytes.size(), 255);
-    while (n > 0 && n < bytes.size() && (static_cast<uint8_t>(bytes[n]) & 0xC0) == 0x80)
-        --n;
-    t5_shortstring s {};
-    s.len = static_cast<uint8_t>(n);
-    std::copy(bytes.constData(), bytes.constData() + n, s.text);
-    return s;
-}
-
 QString decimal(double v, int decimals) { return QString::fromStdString(t5::archive::decimal_text(v, decimals)); }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "cli.h"
 #include "lang/strings.h"
+#include "text/cp1251.h"
 #include "linked_calls.h"
 
 namespace cli {
@@ -101,11 +102,7 @@ bool archive_choice_of(const request &a, archive_choice &o, std::string &error)
 t5_shortstring short_string(const std::string &s)
 {
     t5_shortstring out {};
-    size_t n = std::min<size_t>(s.size(), 255);
-    while (n > 0 && n < s.size() && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80)
-        --n;  // never cut inside a UTF-8 character
-    out.len = static_cast<uint8_t>(n);
-    std::memcpy(out.text, s.data(), n);
+    out.len = static_cast<uint8_t>(t5::copy_utf8_cut(s, out.text, sizeof out.text));  // never inside a character
     return out;
 }
 
