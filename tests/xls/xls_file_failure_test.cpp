@@ -2,9 +2,7 @@
 // leaves no temporary file behind and leaves an older file of the same name
 // as it was.
 #include <gtest/gtest.h>
-#include <sched.h>
 #include <signal.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,6 +10,7 @@
 
 #include <functional>
 
+#include "fileio/fault.h"
 #include "support/child.h"
 #include "xls_support.h"
 
@@ -68,23 +67,14 @@ TEST_F(FileFailureTest, FileSizeLimitReachedMidway) {
 }
 
 TEST_F(FileFailureTest, FullFileSystem) {
-  const std::string mount_dir = dir / "small";
-  fs::create_directory(mount_dir);
-  const std::string target = mount_dir + "/full.xls";
-  const auto [code, text] = testsupport::in_child_with_text([&](std::string& out) {
-    // A private mount namespace with a 64 KB tmpfs: root only.
-    if (::unshare(CLONE_NEWNS) != 0) return 77;
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) return 77;
-    if (::mount("tmpfs", mount_dir.c_str(), "tmpfs", 0, "size=64k") != 0) return 77;
-    WriteOld(target);
-    out = WriteBigWorkbook(target);
-    if (ReadFileBytes(target) != kOldContent) out += " | older file changed";
-    if (FilesIn(mount_dir) != 1) out += " | temporary file left behind";
-    return 0;
-  });
-  if (code == 77) GTEST_SKIP() << "no tmpfs can be mounted here";
-  ASSERT_EQ(code, 0) << text;
-  EXPECT_EQ(text, "Cannot write file \"" + target + "\": No space left on device");
+  // A full file system, made to happen at the writes of the file's
+  // replacement so that it runs for any user.
+  const std::string target = dir / "full.xls";
+  WriteOld(target);
+  const t5::file_fault::scoped full(t5::file_fault::point::write, ENOSPC);
+  EXPECT_EQ(WriteBigWorkbook(target), "Cannot write file \"" + target + "\": No space left on device");
+  EXPECT_EQ(ReadFileBytes(target), kOldContent);
+  EXPECT_EQ(FilesIn(dir.path()), 1u) << "temporary file left behind";
 }
 
 TEST_F(FileFailureTest, NoPermissionToTheFolder) {
