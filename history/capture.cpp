@@ -25,6 +25,8 @@ download capture(const capture_calls &calls, uint8_t handle, const std::string &
     download d;
     d.source = source;
     d.taken_at = taken_at;
+    if (!calls.data_type || !calls.data_image)
+        throw error("the memory image cannot be read here");
     const uint8_t type = calls.data_type(handle);
     const int32_t size = calls.data_image(handle, nullptr, 0);
     if (size <= 0 || (type != T5_TYPE_STATD2 && type != T5_TYPE_SERV && type != T5_TYPE_STAT))
@@ -42,13 +44,13 @@ download capture(const capture_calls &calls, uint8_t handle, const std::string &
         d.family = "statd2";
         t5_params_rec p {};
         bool ok = false;
-        if (calls.statd2_getparams(handle, &p, &ok) && ok) {
+        if (calls.statd2_getparams && calls.statd2_getparams(handle, &p, &ok) && ok) {
             d.clock = clock_of(p.clock_time, p.clock_month, p.clock_day);
             d.medium = p.steam ? 1 : 0;
         }
         int32_t serial = -1;
         bool sok = false;
-        if (calls.statd2_getarc_serial(handle, &serial, &sok) && sok)
+        if (calls.statd2_getarc_serial && calls.statd2_getarc_serial(handle, &serial, &sok) && sok)
             d.serial = serial;
         getdescr = calls.statd2_getarcdescr;
         getused = calls.statd2_getusedrecs;
@@ -57,7 +59,7 @@ download capture(const capture_calls &calls, uint8_t handle, const std::string &
         d.family = "serv";
         t5_serv_params_rec p {};
         bool ok = false;
-        if (calls.serv_getparams(handle, &p, &ok) && ok)
+        if (calls.serv_getparams && calls.serv_getparams(handle, &p, &ok) && ok)
             d.clock = clock_of(p.clock_time, p.clock_month, p.clock_day);
         getdescr = calls.serv_getarcdescr;
         getused = calls.serv_getusedrecs;
@@ -66,6 +68,8 @@ download capture(const capture_calls &calls, uint8_t handle, const std::string &
         d.family = "stat";
         return d;
     }
+    if (!getdescr || !getused || !getrec)
+        throw error("the records of a " + d.family + " meter cannot be read here");
     for (uint8_t n = 1; n <= 3; ++n) {
         t5_arcdescr x {};
         bool ok = false;

@@ -287,6 +287,19 @@ constexpr pool_entry entries[] = {
     {"Нет", "No", 1215},
     {"Вы уверены?", "Are you sure?", 1216},
     {"Очистка выполнена успешно", "Erasing successfully finished", 1217},
+    {"История...", "History...", 1300},
+    {"Вести историю", "Keep history", 1301},
+    {"История загрузок", "History of downloads", 1302},
+    {"Прибор", "Meter", 1303},
+    {"С", "From", 1304},
+    {"По", "To", 1305},
+    {"Показать", "Show", 1306},
+    {"Отмена", "Cancel", 1307},
+    {"В истории нет приборов", "The history holds no meters", 1308},
+    {"Не удалось добавить в историю: ", "Could not add to the history: ", 1309},
+    {"В истории нет записей прибора за это время", "The history holds no records of this meter in this time", 1310},
+    {"История", "History", 1311},
+    {"Не удалось открыть историю: ", "Could not open the history: ", 1312},
 };
 
 }  // namespace

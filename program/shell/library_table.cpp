@@ -57,6 +57,8 @@ std::vector<uint16_t> bind_library(library_table &t, ordinal_lookup lookup)
     bind(t.commut_commutate, 1005);
     bind(t.syom_getdirentry, 1101);
     t.port_error = &t5_port_error;
+    t.data_image = &t5_data_image;
+    t.data_type = &t5_data_type;
     t.set_message_handler = &t5_set_message_handler;
     return missing;
 }

@@ -48,6 +48,8 @@ struct library_table {
     // Functions the library offers on this platform only; they have no
     // ordinal and are taken from the linked library.
     int32_t (*port_error)(char *buf, int32_t size) = nullptr;
+    int32_t (*data_image)(uint8_t handle, uint8_t *buf, int32_t size) = nullptr;
+    uint8_t (*data_type)(uint8_t handle) = nullptr;
     void (*set_message_handler)(t5_message_handler handler) = nullptr;
 
     // The reader functions in the form the archive model takes them.

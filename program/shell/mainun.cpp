@@ -28,6 +28,7 @@
 #include "control_table.h"
 #include "display_view.h"
 #include "help_window.h"
+#include "history_keeping.h"
 #include "lang_updaters.h"
 #include "pictures.h"
 
@@ -54,6 +55,8 @@ Tmainform::Tmainform(const library_table &lib, t5::lang::localization &loc, QWid
         {control<&f::file_item>, "file_item", 105},
         {control<&f::open_item>, "open_item", 106},
         {control<&f::saveas_item>, "saveas_item", 107},
+        {control<&f::history_item>, "history_item", 1300},
+        {control<&f::keep_history_item>, "keep_history_item", 1301},
         {control<&f::exit_item>, "exit_item", 108},
         {control<&f::language_item>, "language_item"},
         {control<&f::ruslang_item>, "ruslang_item"},
@@ -205,7 +208,7 @@ void Tmainform::build_menus()
         item->setMenu(menu);
         bar->addAction(item);
     };
-    menu_of(file_item, {open_item, saveas_item, nullptr, exit_item});
+    menu_of(file_item, {open_item, saveas_item, nullptr, history_item, keep_history_item, nullptr, exit_item});
     menu_of(language_item, {ruslang_item, englang_item});
     menu_of(help_item, {sod_item, about_item});
 
@@ -221,6 +224,10 @@ void Tmainform::build_menus()
     sod_item->setShortcut(QKeySequence::HelpContents);
 
     connect(open_item, &QAction::triggered, this, &Tmainform::open_itemClick);
+    connect(history_item, &QAction::triggered, this, &Tmainform::history_itemClick);
+    keep_history_item->setCheckable(true);
+    keep_history_item->setChecked(keep_history_enabled());
+    connect(keep_history_item, &QAction::toggled, this, [](bool on) { set_keep_history_enabled(on); });
     connect(saveas_item, &QAction::triggered, this, &Tmainform::save_as_requested);
     connect(exit_item, &QAction::triggered, this, &QWidget::close);
     connect(ruslang_item, &QAction::triggered, this, [this] { set_language(0); });

@@ -14,6 +14,7 @@
 
 #include "arcshow.h"
 #include "dialog_service.h"
+#include "history.h"
 #include "lang/strings.h"
 #include "lang/updaters.h"
 #include "library_table.h"
@@ -109,6 +110,11 @@ public:
     void pagecontrol1Change();
     void arcsel_comboChange();
     void open_itemClick();
+    // File > History...: the dialog, then the chosen records in the views.
+    void history_itemClick();
+    // Shows a meter's records of [from, to] (meter clock seconds) from the
+    // history; false after a message when there are none.
+    bool show_history(t5::history::store &h, const t5::history::meter_summary &meter, int64_t from, int64_t to);
     void sod_itemClick();
     void set_language(uint8_t index);
 
@@ -194,6 +200,9 @@ private:
     // views in their tabs.
     void build_menus();
     void build_files_menu();
+    // Adds the present data set to the history when "Keep history" is on;
+    // a failure is told, and nothing else changes.
+    void keep_in_history(const QString &source);
     void build_speed_buttons(QBoxLayout *row);
     void build_load_page();
     void build_pars_sheet();
@@ -227,6 +236,7 @@ private:
     // Made, named, captioned and hinted by the table in mainun.cpp; reached
     // from outside by their object names.
     QAction *file_item = nullptr, *open_item = nullptr, *saveas_item = nullptr, *exit_item = nullptr;
+    QAction *history_item = nullptr, *keep_history_item = nullptr;
     QAction *language_item = nullptr, *ruslang_item = nullptr, *englang_item = nullptr;
     QAction *help_item = nullptr, *sod_item = nullptr, *about_item = nullptr;
     QToolButton *speedopen = nullptr, *speedsaveas = nullptr, *speedexit = nullptr;

@@ -11,6 +11,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
@@ -21,12 +23,15 @@
 
 #include "caption.h"
 #include "display_view.h"
+#include "history_dialog.h"
+#include "history_keeping.h"
 #include "lang_updaters.h"
 #include "mainun.h"
 #include "printing.h"
 #include "selxls.h"
 #include "text_export.h"
 #include "text_view.h"
+#include "to_model.h"
 #include "xls_export.h"
 
 namespace t5::shell {
@@ -185,6 +190,78 @@ bool Tmainform::open_by_name(const QString &name)
         if (recent.add(shown))
             show_recent_items();
         present_archive();
+    }
+    keep_in_history(QStringLiteral("file ") + QFileInfo(name).absoluteFilePath());
+    return true;
+}
+
+// ---- the meter history ----
+
+void Tmainform::keep_in_history(const QString &source)
+{
+    if (!keep_history_item->isChecked() || data_handle == no_handle)
+        return;
+    const std::string why = add_to_history(lib_, data_handle, source.toStdString());
+    if (!why.empty())
+        dialog_service::current().message(this, pool_qtext(loc_, 1309) + QString::fromStdString(why),
+                                          pool_qtext(loc_, 1311), dialog_service::icon::warning, dialog_service::ok);
+}
+
+void Tmainform::history_itemClick()
+{
+    std::unique_ptr<t5::history::store> h;
+    std::vector<t5::history::meter_summary> meters;
+    try {
+        h = t5::history::open_store(t5::history::default_location());
+        meters = h->meters();
+    } catch (const std::exception &e) {
+        dialog_service::current().message(this, pool_qtext(loc_, 1312) + QString::fromStdString(e.what()),
+                                          pool_qtext(loc_, 1311), dialog_service::icon::error, dialog_service::ok);
+        return;
+    }
+    if (meters.empty()) {
+        dialog_service::current().message(this, pool_qtext(loc_, 1308), pool_qtext(loc_, 1311),
+                                          dialog_service::icon::information, dialog_service::ok);
+        return;
+    }
+    history_dialog dialog(loc_, meters, this);
+    if (dialog_service::current().exec(dialog) != QDialog::Accepted || !dialog.chosen())
+        return;
+    show_history(*h, *dialog.chosen(), dialog.from(), dialog.to());
+}
+
+bool Tmainform::show_history(t5::history::store &h, const t5::history::meter_summary &meter, int64_t from, int64_t to)
+{
+    if (busy)
+        return false;
+    t5::history::model_load got;
+    try {
+        got = t5::history::load_into_model(h, meter.serial, meter.family, from, to, model_);
+    } catch (const std::exception &e) {
+        dialog_service::current().message(this, pool_qtext(loc_, 1312) + QString::fromStdString(e.what()),
+                                          pool_qtext(loc_, 1311), dialog_service::icon::error, dialog_service::ok);
+        return false;
+    }
+    data_error = false;
+    serial_number = meter.serial >= 1 && meter.serial <= INT32_MAX ? static_cast<int32_t>(meter.serial) : -1;
+    const QString serial = serial_number >= 1 ? QString::number(serial_number) : pool_qtext(loc_, 157);
+    serial_label->setText(pool_qtext(loc_, 156) + serial);
+    serial2_edit->setText(serial);
+    current_file = pool_qtext(loc_, 1311) + QStringLiteral(": ") + serial;
+    set_caption();
+    display_view->show_whole_archive();
+    if (model_.archive_list_enabled())
+        model_.rebuild();
+    fill_archive_chooser();
+    if (arcsel_combo->isEnabled()) {
+        display_view->follow_rebuild();
+        emit views_rebuilt();
+        show_tab(table_sheet);
+    }
+    if (!got.any()) {
+        dialog_service::current().message(this, pool_qtext(loc_, 1310), pool_qtext(loc_, 1311),
+                                          dialog_service::icon::information, dialog_service::ok);
+        return false;
     }
     return true;
 }

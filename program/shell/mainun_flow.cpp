@@ -252,6 +252,7 @@ bool Tmainform::run_download()
     view_handle_ = data_handle;
     fetch_records();
     display_view->show_whole_archive();
+    keep_in_history(QStringLiteral("port ") + port_combo->currentText());
     return true;
 }
 

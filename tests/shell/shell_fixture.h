@@ -219,6 +219,8 @@ protected:
         std::filesystem::permissions(runtime_, std::filesystem::perms::owner_all);
         std::filesystem::create_directories(program_);
         ::setenv("TOVRA_REGISTRY", registry_.c_str(), 1);
+        // Downloads and opened files go into a history of the test's own.
+        ::setenv("TOVRA_HISTORY", dir_.file("history.sqlite").c_str(), 1);
         ::setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
         // Without a settings key the archive folder is the documents folder
         // of the home folder; the text view writes its file there.
