@@ -208,7 +208,7 @@ void Tmainform::build_menus()
         item->setMenu(menu);
         bar->addAction(item);
     };
-    menu_of(file_item, {open_item, saveas_item, nullptr, history_item, keep_history_item, nullptr, exit_item});
+    menu_of(file_item, {open_item, saveas_item, history_item, keep_history_item, nullptr, exit_item});
     menu_of(language_item, {ruslang_item, englang_item});
     menu_of(help_item, {sod_item, about_item});
 

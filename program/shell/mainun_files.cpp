@@ -68,8 +68,9 @@ QString selected_text(const QPlainTextEdit &edit)
 void Tmainform::build_files_menu()
 {
     QMenu *menu = file_item->menu();
-    // The recent items sit below Save as, above the separator of Exit.
-    QAction *exit_separator = menu->actions().value(2);
+    // The recent items sit below the history's items, above the separator
+    // of Exit.
+    QAction *exit_separator = menu->actions().value(menu->actions().indexOf(exit_item) - 1);
     recent_separator = new QAction(this);
     recent_separator->setSeparator(true);
     recent_separator->setObjectName(QStringLiteral("recent_separator"));
