@@ -1,5 +1,5 @@
 // Caption and hint updaters.
-#include "lang_updaters.h"
+#include "widgets/lang_updaters.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -8,7 +8,7 @@
 #include <QStackedWidget>
 #include <QTabWidget>
 
-namespace t5::shell {
+namespace t5::widgets {
 
 void tcaption_updator::set_caption(QObject *object, const QString &text)
 {
@@ -55,4 +55,4 @@ void register_caption(t5::lang::localization &loc, QObject *control, int32_t cap
         loc.updaters().add(std::make_unique<thint_updator>(loc, control, hint_id));
 }
 
-}  // namespace t5::shell
+}  // namespace t5::widgets

@@ -1,0 +1,57 @@
+// The updaters that relabel Qt controls when the language changes.
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include "lang/strings.h"
+#include "lang/updaters.h"
+
+namespace t5::widgets {
+
+// Pool text in the current language as a QString.
+inline QString pool_qtext(const t5::lang::localization &loc, int32_t id)
+{
+    return QString::fromStdString(loc.text(id));
+}
+
+// Sets the caption of a window, label, group box, button, check box, radio
+// button, tab page or menu item; for any other kind of control it does
+// nothing. A control that no longer exists is skipped.
+class tcaption_updator : public t5::lang::tlang_updator {
+public:
+    tcaption_updator(const t5::lang::localization &loc, QObject *control, int32_t id)
+        : loc_(loc), control_(control), id_(id)
+    {
+    }
+    void update() override;
+
+    // Sets the caption of a control as the updater does.
+    static void set_caption(QObject *control, const QString &text);
+
+private:
+    const t5::lang::localization &loc_;
+    QPointer<QObject> control_;
+    int32_t id_;
+};
+
+// Sets the hint (tool tip) of a control or menu item.
+class thint_updator : public t5::lang::tlang_updator {
+public:
+    thint_updator(const t5::lang::localization &loc, QObject *control, int32_t id)
+        : loc_(loc), control_(control), id_(id)
+    {
+    }
+    void update() override;
+
+private:
+    const t5::lang::localization &loc_;
+    QPointer<QObject> control_;
+    int32_t id_;
+};
+
+// Registers a caption updater and a hint updater (id 0: none).
+void register_caption(t5::lang::localization &loc, QObject *control, int32_t caption_id, int32_t hint_id = 0);
+
+}  // namespace t5::widgets
