@@ -228,10 +228,11 @@ bool delete_key(hive h, std::string_view key_path)
         return false;
     std::error_code ec;
     fs::path subkeys = f.parent_path() / f.stem();  // the folder of its subkeys
-    if (fs::is_directory(subkeys, ec))
+    if (fs::is_directory(subkeys, ec)) {
         fs::remove_all(subkeys, ec);
-    if (ec)
-        return false;
+        if (ec)
+            return false;
+    }
     return fs::remove(f, ec) && !ec;
 }
 

@@ -264,6 +264,11 @@ TEST_F(RegistryStore, WriteToADeletedKeyFailsAndDeleteTakesSubkeys)
     EXPECT_FALSE(inner.write_string("speed", "600"));  // no silent re-creation
     EXPECT_FALSE(t5::registry::key_exists(hive::local_machine, vamilor));
     EXPECT_FALSE(t5::registry::delete_key(hive::local_machine, "Software\\Tovra"));
+    // A key that never had subkeys goes too.
+    t5::registry::key leaf;
+    ASSERT_TRUE(leaf.open(hive::local_machine, "Software\\Leaf", true));
+    EXPECT_TRUE(t5::registry::delete_key(hive::local_machine, "Software\\Leaf"));
+    EXPECT_FALSE(t5::registry::key_exists(hive::local_machine, "Software\\Leaf"));
 }
 
 TEST_F(RegistryStore, ShellFoldersComeFromTheUserDirectories)
