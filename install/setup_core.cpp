@@ -2,7 +2,6 @@
 #include "setup_core.h"
 
 #include <array>
-#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
@@ -18,6 +17,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "fileio/fileio.h"
 #include "lang/strings.h"
 #include "registry/registry.h"
 
@@ -71,47 +71,17 @@ std::optional<std::string> read_file(const std::string &path)
     return data;
 }
 
-// Writes a file whole: a temporary file beside the target, synced, then
-// renamed over the target, so the target is either the old or the new file.
-// On failure the temporary file goes and reason says why.
-bool replace_file(const std::string &target, std::string_view data, mode_t mode, std::string &reason)
+// Writes a file whole with the given permissions; the target is either the
+// old or the new file. reason says why it failed.
+bool write_whole(const std::string &target, std::string_view data, mode_t mode, std::string &reason)
 {
-    static std::atomic<unsigned> counter {0};
-    const std::string temp = target + ".setup-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-    int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
-        reason = std::strerror(errno);
-        return false;
-    }
-    int error = 0;
-    const char *p = data.data();
-    std::size_t left = data.size();
-    while (left > 0) {
-        const ssize_t n = ::write(fd, p, left);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            error = n < 0 ? errno : ENOSPC;
-            break;
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
-    }
-    if (!error && ::fchmod(fd, mode) != 0)
-        error = errno;
-    if (!error && ::fsync(fd) != 0)
-        error = errno;
-    if (::close(fd) != 0 && !error)
-        error = errno;
-    // The rename comes last: only a complete file ever takes the target's name.
-    if (!error && ::rename(temp.c_str(), target.c_str()) != 0)
-        error = errno;
-    if (error) {
-        ::unlink(temp.c_str());
-        reason = std::strerror(error);
-        return false;
-    }
-    return true;
+    t5::replace_options options;
+    options.mode = mode;
+    options.force_mode = true;
+    const t5::file_failure failure = t5::replace_file(target, data, options);
+    if (failure)
+        reason = t5::file_reason(failure.error);
+    return !failure;
 }
 
 // Runs a tool with its arguments, its output discarded, waiting at most a few
@@ -420,7 +390,7 @@ copy_result copy_distribution(const std::string &source, const std::string &dest
         const auto data = ::stat(from.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? read_file(from) : std::nullopt;
         if (!data) {
             reason = exists(from) ? "cannot be read" : "missing";
-        } else if (replace_file(to, *data, st.st_mode & 0777, reason)) {
+        } else if (write_whole(to, *data, st.st_mode & 0777, reason)) {
             if (!had_target)
                 created.push_back(to);
             continue;
@@ -481,7 +451,7 @@ bool create_shortcuts(const environment &env, const shortcut_request &request, s
         reason = group + ": cannot be created";
         return false;
     }
-    if (!replace_file(group + "/lorvex.desktop", desktop_entry(request.install_path, "Lorvex", request.shortcut_name, true),
+    if (!write_whole(group + "/lorvex.desktop", desktop_entry(request.install_path, "Lorvex", request.shortcut_name, true),
                       0644, reason)) {
         reason = group + "/lorvex.desktop: " + reason;
         return false;
@@ -491,7 +461,7 @@ bool create_shortcuts(const environment &env, const shortcut_request &request, s
         create_folder_levels(env.desktop, levels);
         // Executable and marked trusted, so that the desktop starts it
         // without asking.
-        if (!replace_file(file, desktop_entry(request.install_path, request.shortcut_name, comment, false), 0755,
+        if (!write_whole(file, desktop_entry(request.install_path, request.shortcut_name, comment, false), 0755,
                           reason)) {
             reason = file + ": " + reason;
             return false;
@@ -501,14 +471,14 @@ bool create_shortcuts(const environment &env, const shortcut_request &request, s
     // The archive file types and the icon they and the program show.
     const std::string packages = env.mime_folder() + "/packages";
     create_folder_levels(packages, levels);
-    if (!replace_file(packages + "/" + mime_xml_name, mime_xml(), 0644, reason)) {
+    if (!write_whole(packages + "/" + mime_xml_name, mime_xml(), 0644, reason)) {
         reason = packages + "/" + mime_xml_name + ": " + reason;
         return false;
     }
     const std::string icon = env.icon_file();
     create_folder_levels(fs::path(icon).parent_path().string(), levels);
     const auto icon_data = read_file(request.install_path + "/" + icon_file_name);
-    if (!icon_data || !replace_file(icon, *icon_data, 0644, reason)) {
+    if (!icon_data || !write_whole(icon, *icon_data, 0644, reason)) {
         reason = icon + ": " + (icon_data ? reason : std::string("no icon"));
         return false;
     }
