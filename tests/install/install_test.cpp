@@ -511,7 +511,12 @@ TEST_F(Setup, InstalledProgramOpensAnArchiveAndTheUninstallerLeavesOnlyArchives)
     EXPECT_EQ(files_under(installed), (std::set<std::string> {"Archives/meter.st5"}));
     EXPECT_TRUE(files_under(tmp_.file("registry")).empty());
     EXPECT_TRUE(files_under(home_ + "/Desktop").empty());
-    EXPECT_TRUE(files_under(home_ + "/.local/share/applications").empty());
+    // The desktop's own cache of file types may stay, holding no entry of ours.
+    std::set<std::string> launchers = files_under(home_ + "/.local/share/applications");
+    if (launchers.erase("mimeinfo.cache")) {
+        EXPECT_EQ(read(home_ + "/.local/share/applications/mimeinfo.cache").find("tovra"), std::string::npos);
+    }
+    EXPECT_TRUE(launchers.empty());
     EXPECT_TRUE(files_under(home_ + "/.local/share/icons").empty());
     EXPECT_FALSE(fs::exists(home_ + "/.local/share/mime/packages/tovra-archives.xml"));
 
