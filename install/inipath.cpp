@@ -156,7 +156,7 @@ void Tinit_path_form::show_folder(const QString &folder)
     events_ = events;
 }
 
-bool Tinit_path_form::choose()
+void Tinit_path_form::fill()
 {
     accepted_ = false;
     events_ = false;
@@ -164,8 +164,14 @@ bool Tinit_path_form::choose()
     path_edit->setText(path);
     show_folder(path);
     events_ = true;
+    adjustSize();
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
+}
+
+bool Tinit_path_form::choose()
+{
+    fill();
     dialog_service::current().exec(*this);
     return accepted_;
 }

@@ -30,6 +30,8 @@ public:
     // Fills the browser with the install path and runs it modally; true when
     // it was closed with OK (the install path then is the chosen folder).
     bool choose();
+    // Fills the browser with the install path (what choose() does first).
+    void fill();
 
     void DriveComboBox1Change();
     void path_editExit();

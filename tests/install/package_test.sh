@@ -37,9 +37,11 @@ grep -qx './triggers' <<<"$control" || fail "no ldconfig trigger"
 # The programs from an unpacked copy, the library found in it.
 dpkg-deb -x "$deb" "$work/root"
 export LD_LIBRARY_PATH="$work/root/usr/lib/$multiarch"
-ldd "$work/root/usr/bin/lorvex" | grep -q "$work/root/usr/lib/$multiarch/libtovracom.so.0" ||
-  fail "lorvex does not load the packaged library"
-"$work/root/usr/bin/tovra" info --help >/dev/null || fail "tovra does not start"
+libraries=$(ldd "$work/root/usr/bin/lorvex")
+grep -q "$work/root/usr/lib/$multiarch/libtovracom.so.0" <<<"$libraries" || fail "lorvex does not load the packaged library"
+version=$("$work/root/usr/bin/tovra" --version) || fail "tovra --version"
+echo "tovra --version: $version"
+[[ $version == "tovra $(dpkg-deb -f "$deb" Version)" ]] || fail "tovra --version does not give the package version"
 mkdir -p "$work/home" "$work/run"
 chmod 700 "$work/run"
 HOME="$work/home" XDG_RUNTIME_DIR="$work/run" TOVRA_REGISTRY="$work/registry" QT_QPA_PLATFORM=offscreen \

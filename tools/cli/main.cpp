@@ -58,17 +58,18 @@ void usage(FILE *out)
         std::snprintf(line, sizeof line, "  %-11s%s\n", c.name, cli::tr(c.summary_ru, c.summary_en));
         text += line;
     }
-    text += cli::tr("tovra КОМАНДА --help описывает параметры команды.\n",
-                    "tovra COMMAND --help describes the options of a command.\n");
+    text += cli::tr("tovra КОМАНДА --help описывает параметры команды, tovra --version называет версию.\n",
+                    "tovra COMMAND --help describes the options of a command, tovra --version names the version.\n");
     std::fputs(text.c_str(), out);
 }
 
 // tovra's own options, before the command.
-enum { global_lang, global_help };
+enum { global_lang, global_help, global_version };
 constexpr t5::cmdline::option global_options[] = {
     {"--lang", t5::cmdline::takes::value, global_lang},
     {"--help", t5::cmdline::takes::nothing, global_help},
     {"-h", t5::cmdline::takes::nothing, global_help},
+    {"--version", t5::cmdline::takes::nothing, global_version},
 };
 
 }  // namespace
@@ -87,6 +88,10 @@ int main(int argc, char **argv)
     for (const t5::cmdline::given &g : line.options) {
         if (g.row->key == global_help) {
             usage(stdout);
+            return 0;
+        }
+        if (g.row->key == global_version) {
+            std::printf("tovra %s\n", TOVRA_VERSION);
             return 0;
         }
         const std::string &v = g.values.front();
