@@ -169,6 +169,12 @@ void Tinit_path_form::fill()
         move(screen->availableGeometry().center() - rect().center());
 }
 
+void Tinit_path_form::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    DirectoryListBox1->scrollTo(DirectoryListBox1->currentIndex(), QAbstractItemView::PositionAtCenter);
+}
+
 bool Tinit_path_form::choose()
 {
     fill();

@@ -49,6 +49,9 @@ public:
     QComboBox *DriveComboBox1;
     QPushButton *ok_button, *cansel_button;
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
     setup_state &state_;
     t5::lang::localization &loc_;

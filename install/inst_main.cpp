@@ -159,6 +159,14 @@ void Tmain_form::showEvent(QShowEvent *event)
     inst_button->setFocus();
 }
 
+void Tmain_form::changeEvent(QEvent *event)
+{
+    // The window is wide enough for its caption in either language.
+    if (event->type() == QEvent::WindowTitleChange)
+        setMinimumWidth(fontMetrics().horizontalAdvance(windowTitle()) + 120);
+    QWidget::changeEvent(event);
+}
+
 void Tmain_form::path_editExit()
 {
     const QString typed = path_edit->text();

@@ -15,6 +15,7 @@ Tlangform::Tlangform(setup_state &state, t5::lang::localization &loc, QWidget *p
 {
     setObjectName(QStringLiteral("langform"));
     setWindowTitle(QStringLiteral("Select the language of install program"));
+    setMinimumWidth(fontMetrics().horizontalAdvance(windowTitle()) + 120);
     RadioGroup1 = new QGroupBox(this);
     RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
     russian_radio = new QRadioButton(QStringLiteral("Russian"), RadioGroup1);
