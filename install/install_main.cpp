@@ -25,7 +25,7 @@ bool save_window(QWidget &w, const QString &file)
     w.show();
     w.raise();
     w.activateWindow();
-    wait_ms(700);
+    wait_ms(1500);
     const QRect frame = w.frameGeometry();
     const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0, frame.x(), frame.y(), frame.width(),
                                                                        frame.height());
