@@ -287,6 +287,7 @@ constexpr pool_entry entries[] = {
     {"Нет", "No", 1215},
     {"Вы уверены?", "Are you sure?", 1216},
     {"Очистка выполнена успешно", "Erasing successfully finished", 1217},
+    {"Показаны первые 128 файлов, остальные не перечислены", "Only the first 128 files are listed, the rest were not listed", 1220},
     {"История...", "History...", 1300},
     {"Вести историю", "Keep history", 1301},
     {"История загрузок", "History of downloads", 1302},

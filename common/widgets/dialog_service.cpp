@@ -3,6 +3,8 @@
 
 #include <QDialog>
 #include <QFileDialog>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStringList>
@@ -29,6 +31,15 @@ QStringList filter_entries(const QString &filter)
 }
 
 }  // namespace
+
+bool dialog_service::input(QWidget *parent, const QString &caption, const QString &prompt, QString &value)
+{
+    bool taken = false;
+    const QString entered = QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, value, &taken);
+    if (taken)
+        value = entered;
+    return taken;
+}
 
 QString qt_filter(const QString &filter) { return filter_entries(filter).join(QStringLiteral(";;")); }
 

@@ -34,6 +34,10 @@ public:
     // Runs a window modally and returns its result code.
     virtual int exec(QDialog &dialog);
 
+    // An input box with one line of text; value holds the initial text and
+    // receives the text entered. False: cancelled, value unchanged.
+    virtual bool input(QWidget *parent, const QString &caption, const QString &prompt, QString &value);
+
     // The service in use; the Qt one unless another was installed.
     static dialog_service &current();
     // Installs a service (the caller keeps ownership); nullptr restores the

@@ -53,9 +53,15 @@ std::vector<uint16_t> bind_library(library_table &t, ordinal_lookup lookup)
     bind(t.getusedrecs, 802);
     bind(t.getarcrec, 803);
     bind(t.getarc_serial, 806);
+    bind(t.commut_scan, 1000);
+    bind(t.commut_savelist, 1002);
+    bind(t.commut_loadlist, 1003);
     bind(t.commut_setcommutation, 1004);
     bind(t.commut_commutate, 1005);
+    bind(t.commut_scanres, 1006);
+    bind(t.syom_gethead, 1100);
     bind(t.syom_getdirentry, 1101);
+    bind(t.syom_format, 1102);
     t.port_error = &t5_port_error;
     t.data_image = &t5_data_image;
     t.data_type = &t5_data_type;

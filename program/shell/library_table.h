@@ -40,10 +40,18 @@ struct library_table {
     bool (*getarcrec)(uint8_t handle, int32_t index, uint8_t *buffer, int32_t size, uint8_t arcnum,
                       bool *ok) = nullptr;
     bool (*getarc_serial)(uint8_t handle, int32_t *serial, bool *ok) = nullptr;
-    // ordinals 1004, 1005, 1101: routing before a job
+    // ordinals 1000 .. 1006: the commutator scan, the device list and the
+    // switching before a job
+    void (*commut_scan)(uint8_t port) = nullptr;
+    void (*commut_savelist)(const tprib_rec *list, int32_t last) = nullptr;
+    void (*commut_loadlist)(tprib_rec *list, int32_t last) = nullptr;
     void (*commut_setcommutation)(const t5_shortstring *path) = nullptr;
     bool (*commut_commutate)() = nullptr;
+    void (*commut_scanres)(tprib_rec *list, int32_t last) = nullptr;
+    // ordinals 1100 .. 1102: the portable storage
+    void (*syom_gethead)(uint8_t *files, int32_t *free_bytes, bool *ok) = nullptr;
     void (*syom_getdirentry)(uint8_t index, tsyom_direntry *entry, bool *ok) = nullptr;
+    void (*syom_format)(bool *ok) = nullptr;
 
     // Functions the library offers on this platform only; they have no
     // ordinal and are taken from the linked library.

@@ -25,12 +25,15 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "commut_panel.h"
 #include "control_table.h"
 #include "display_view.h"
 #include "help_window.h"
 #include "history_keeping.h"
 #include "lang_updaters.h"
 #include "pictures.h"
+#include "scanpfrm.h"
+#include "syom_panel.h"
 
 namespace t5::shell {
 namespace {
@@ -95,13 +98,7 @@ Tmainform::Tmainform(const library_table &lib, t5::lang::localization &loc, QWid
         {control<&f::radio_connecttype, 2>, "radio_connecttype_2", 160},
         {control<&f::GroupBox_direct>, "GroupBox_direct"},
         {control<&f::GroupBox_commut>, "GroupBox_commut"},
-        {control<&f::label_prpath>, "label_prpath", 153},
-        {control<&f::prib_path_edit>, "prib_path_edit"},
-        {control<&f::scannet_button>, "scannet_button", 152},
         {control<&f::groupbox_syom>, "groupbox_syom"},
-        {control<&f::syom_ListBox>, "syom_ListBox"},
-        {control<&f::read_syom_button>, "read_syom_button", 1200, 1201},
-        {control<&f::clear_syom_button>, "clear_syom_button", 1202, 1203},
         // parameters tab
         {control<&f::par_curpar_label>, "par_curpar_label", 602},
         {control<&f::par_totv_label>, "par_totv_label", 605},
@@ -178,6 +175,7 @@ Tmainform::Tmainform(const library_table &lib, t5::lang::localization &loc, QWid
     recvprogrs->setMinimum(0);
     recvprogrs->setValue(0);
     apply_start_settings(read_start_settings());
+    commut_->fill_list();
     radio_connecttype[0]->setChecked(true);
     GroupBox_commut->setVisible(false);
     groupbox_syom->setVisible(false);
@@ -293,16 +291,16 @@ void Tmainform::build_load_page()
 
     GroupBox_direct->setFlat(true);
     new QVBoxLayout(GroupBox_direct);
-    auto *commut = new QHBoxLayout(GroupBox_commut);
-    commut->addWidget(label_prpath);
-    commut->addWidget(prib_path_edit, 1);
-    commut->addWidget(scannet_button);
-    auto *syom = new QGridLayout(groupbox_syom);
-    syom->addWidget(syom_ListBox, 0, 0, 3, 1);
-    syom->addWidget(read_syom_button, 0, 1);
-    syom->addWidget(clear_syom_button, 1, 1);
+    auto *commut = new QVBoxLayout(GroupBox_commut);
+    commut_ = new commut_panel(lib_, loc_, [this] { return port_index; }, GroupBox_commut);
+    commut->addWidget(commut_);
+    scan_form_ = new Tscanprib_form(lib_, loc_, *commut_, [this] { return port_index; }, this);
+    connect(commut_, &commut_panel::scan_requested, this, [this] { dialog_service::current().exec(*scan_form_); });
+    auto *syom = new QVBoxLayout(groupbox_syom);
+    syom_ = new syom_panel(lib_, loc_, [this] { lib_.set_port(port_index, speed_divisors[speed_index]); }, groupbox_syom);
+    syom->addWidget(syom_);
     page->addWidget(GroupBox_direct);
-    page->addWidget(GroupBox_commut);
+    page->addWidget(GroupBox_commut, 1);
     page->addWidget(groupbox_syom, 1);
     page->addStretch(1);
 

@@ -45,6 +45,9 @@ namespace t5::shell {
 class Tpleasewait_form;
 class Tselxls_frm;
 class help_window;
+class commut_panel;
+class syom_panel;
+class Tscanprib_form;
 class display_panel;
 class nastr_panel;
 class table_panel;
@@ -84,7 +87,6 @@ public:
     bool starting = true;
     bool closing = false;
     file_dialog_setup Openarc_dlg, savearc_dlg, savtxt_dialog;
-    std::vector<uint8_t> syom_types;  // device type of each entry of the storage device's list
 
     // The data set whose records the views show. It stays while a new
     // download runs and is released only when the new one succeeded, so a
@@ -171,6 +173,8 @@ public:
     // Asked before the window closes; false keeps it open.
     std::function<bool()> close_query;
 
+    commut_panel *commutator_panel() const { return commut_; }
+
     // The reason the last opening of the port failed; empty when it worked.
     QString port_error_text() const;
 
@@ -227,6 +231,9 @@ private:
     t5::archive::archive_model model_;
     uint8_t view_handle_ = no_handle;
     Tpleasewait_form *pleasewait_ = nullptr;
+    commut_panel *commut_ = nullptr;
+    Tscanprib_form *scan_form_ = nullptr;
+    syom_panel *syom_ = nullptr;
     help_window *help_ = nullptr;
     Tselxls_frm *selxls_frm_ = nullptr;
     bool parameters_shown_ = false;
@@ -255,11 +262,6 @@ private:
     QGroupBox *GroupBox_connecttype = nullptr, *GroupBox_direct = nullptr, *GroupBox_commut = nullptr,
               *groupbox_syom = nullptr;
     std::array<QRadioButton *, 3> radio_connecttype {};
-    QLabel *label_prpath = nullptr;
-    QLineEdit *prib_path_edit = nullptr;
-    QPushButton *scannet_button = nullptr;
-    QListWidget *syom_ListBox = nullptr;
-    QPushButton *read_syom_button = nullptr, *clear_syom_button = nullptr;
     // parameters tab
     QLabel *par_curpar_label = nullptr, *par_totv_label = nullptr, *par_dtime_label = nullptr,
            *par_ntime_label = nullptr, *par_temperat_label = nullptr, *par_zamerid_label = nullptr,

@@ -20,11 +20,13 @@
 #include <QTimeEdit>
 #include <QTimer>
 
+#include "commut_panel.h"
 #include "display_view.h"
 #include "help_window.h"
 #include "lang_updaters.h"
 #include "mainun.h"
 #include "pwait_form.h"
+#include "syom_panel.h"
 #include "ufloatb.h"
 
 namespace t5::shell {
@@ -157,13 +159,7 @@ void Tmainform::release(uint8_t handle)
 
 bool Tmainform::switch_device_path()
 {
-    if (!GroupBox_commut->isVisible())
-        return true;
-    const t5_shortstring path = short_string(prib_path_edit->text());
-    if (!lib_.commut_setcommutation || !lib_.commut_commutate)
-        return false;
-    lib_.commut_setcommutation(&path);
-    return lib_.commut_commutate();
+    return !GroupBox_commut->isVisibleTo(this) || commut_->switch_line();
 }
 
 void Tmainform::askbuttonClick()
@@ -175,21 +171,8 @@ void Tmainform::askbuttonClick()
         notify(325, "Error", dialog_service::icon::error);
         return;
     }
-    if (groupbox_syom->isVisible()) {
-        const int row = syom_ListBox->currentRow();
-        if (row >= 0 && (static_cast<size_t>(row) >= syom_types.size() || syom_types[static_cast<size_t>(row)] != 55)) {
-            show_message(this, pool_qtext(loc_, 1212), application_title, dialog_service::icon::information);
-            return;
-        }
-        tsyom_direntry entry {};
-        bool ok = false;
-        if (lib_.syom_getdirentry)
-            lib_.syom_getdirentry(static_cast<uint8_t>(row < 0 ? 255 : row), &entry, &ok);
-        if (!ok) {
-            show_message(this, pool_qtext(loc_, 1205), application_title, dialog_service::icon::error);
-            return;
-        }
-    }
+    if (groupbox_syom->isVisibleTo(this) && !syom_->prepare_download())
+        return;
     if (run_download())
         present_archive();
 }

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -81,6 +82,22 @@ public:
         if (chosen)
             *chosen = 1;
         return {};
+    }
+    // Input boxes: "caption|prompt|initial text" of each; the next answer
+    // (none: Cancel).
+    std::vector<QString> inputs;
+    std::deque<std::optional<QString>> input_answers;
+    bool input(QWidget *, const QString &caption, const QString &prompt, QString &value) override
+    {
+        inputs.push_back(caption + QLatin1Char('|') + prompt + QLatin1Char('|') + value);
+        std::optional<QString> a;
+        if (!input_answers.empty()) {
+            a = input_answers.front();
+            input_answers.pop_front();
+        }
+        if (a)
+            value = *a;
+        return a.has_value();
     }
     int exec(QDialog &d) override
     {

@@ -206,8 +206,9 @@ TEST(LibraryTable, EveryOrdinalIsBoundAndAMissingOneIsReported)
         ASSERT_EQ(missing.size(), 1u);
         EXPECT_EQ(missing[0], ordinal);
     }
-    const std::vector<uint16_t> expected = {1,   2,   50,  51,  52,  53,  55,  100, 101,  102,  103,
-                                            104, 200, 800, 801, 802, 803, 806, 1004, 1005, 1101};
+    const std::vector<uint16_t> expected = {1,   2,   50,  51,  52,  53,  55,   100,  101,  102,  103,  104,  200,
+                                            800, 801, 802, 803, 806, 1000, 1002, 1003, 1004, 1005, 1006, 1100,
+                                            1101, 1102};
     EXPECT_EQ(t5::shell::bound_ordinals(), expected);
 }
 
