@@ -63,6 +63,7 @@ Tscanprib_form::Tscanprib_form(const library_table &lib, t5::lang::localization 
     group->addWidget(Bevel1);
     layout->addWidget(GroupBox1, 1);
     resize(420, 340);
+    GroupBox1->hide();  // until a scan has ended
 
     Timer1 = new QTimer(this);
     Timer1->setInterval(1000);

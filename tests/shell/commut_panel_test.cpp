@@ -6,7 +6,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <QApplication>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -71,6 +73,18 @@ protected:
     QLineEdit *path_edit = nullptr;
 };
 
+// Types text key by key as a keyboard would (any character, not only the
+// ones the test library knows keys for).
+void type(QWidget *w, const QString &text)
+{
+    for (QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &press);
+        QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(w, &release);
+    }
+}
+
 const std::string two_meters = "garbage line\r\n"
                                "other_key=1\r\n"
                                "prib_0_name=Котельная\r\n"
@@ -132,7 +146,7 @@ TEST_F(CommutPanelTest, PathFieldTakesOnlyChannelDigitsBackslashAndBackspace)
     };
     for (const row &r : rows) {
         path_edit->clear();
-        QTest::keyClicks(path_edit, QString::fromUtf8(r.typed));
+        type(path_edit, QString::fromUtf8(r.typed));
         EXPECT_EQ(path_edit->text(), QString::fromLatin1(r.shown)) << r.typed;
     }
     QTest::keyClick(path_edit, Qt::Key_Backspace);

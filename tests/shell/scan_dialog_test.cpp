@@ -78,10 +78,11 @@ protected:
     {
         write_file(ini_, lines);
         ASSERT_TRUE(start());
+        played_scan::port = -1;
         dialogs_.on_exec = [&](QDialog &d) {
             d.show();
             auto *found = control<QGroupBox>(d, QStringLiteral("GroupBox1"));
-            EXPECT_TRUE(wait_until([&] { return !found->isHidden() || !d.isVisible(); }, 10000));
+            EXPECT_TRUE(wait_until([&] { return (played_scan::port == 0 && !found->isHidden()) || !d.isVisible(); }, 10000));
             decide(d);
             return d.result();
         };
