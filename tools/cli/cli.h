@@ -159,8 +159,9 @@ int cmd_scan(const request &a);
 int cmd_storage(const request &a);
 int cmd_devices(const request &a);
 int cmd_config(const request &a);
+int cmd_ports(const request &a);
 extern const command_help download_help, type_help, curvals_help, erase_help, info_help, show_help, export_help,
-    plot_help, scan_help, storage_help, devices_help, config_help;
+    plot_help, scan_help, storage_help, devices_help, config_help, ports_help;
 
 // Runs a download of the family and returns its handle (shared by download,
 // info and config show).

@@ -40,6 +40,8 @@ const command commands[] = {
     {"scan", cli::cmd_scan, cli::scan_help, "найти приборы за коммутаторами", "find the meters behind commutators"},
     {"devices", cli::cmd_devices, cli::devices_help, "список приборов за коммутаторами (list, add, remove)",
      "the list of meters behind commutators (list, add, remove)"},
+    {"ports", cli::cmd_ports, cli::ports_help, "последовательные порты системы для --port",
+     "the serial ports of the system for --port"},
     {"storage", cli::cmd_storage, cli::storage_help, "накопитель архивов (list, clear, download)",
      "the portable archive storage (list, clear, download)"},
     {"history", cli::cmd_history, cli::history_help,
