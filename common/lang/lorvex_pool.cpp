@@ -301,6 +301,9 @@ constexpr pool_entry entries[] = {
     {"В истории нет записей прибора за это время", "The history holds no records of this meter in this time", 1310},
     {"История", "History", 1311},
     {"Не удалось открыть историю: ", "Could not open the history: ", 1312},
+
+    // Files of the program's own, the closing during a job.
+    {"Не удается записать файл", "Cannot write file", 1400},
 };
 
 }  // namespace

@@ -92,7 +92,10 @@ QString dialog_service::save_file(QWidget *parent, const QString &title, const Q
     const QStringList entries = filter_entries(filter);
     QString selected;
     const QString start = folder.isEmpty() ? proposed_name : folder + QLatin1Char('/') + proposed_name;
-    QString name = QFileDialog::getSaveFileName(parent, title, start, entries.join(QStringLiteral(";;")), &selected);
+    // The program asks its own question before it overwrites a file: the
+    // dialog does not ask as well.
+    QString name = QFileDialog::getSaveFileName(parent, title, start, entries.join(QStringLiteral(";;")), &selected,
+                                                QFileDialog::DontConfirmOverwrite);
     if (chosen_filter) {
         const qsizetype i = entries.indexOf(selected);
         *chosen_filter = i < 0 ? 1 : static_cast<int>(i) + 1;

@@ -65,6 +65,7 @@ std::vector<uint16_t> bind_library(library_table &t, ordinal_lookup lookup)
     t.port_error = &t5_port_error;
     t.data_image = &t5_data_image;
     t.data_type = &t5_data_type;
+    t.set_port_device = &t5_set_port_device;
     t.set_message_handler = &t5_set_message_handler;
     return missing;
 }

@@ -58,6 +58,7 @@ struct library_table {
     int32_t (*port_error)(char *buf, int32_t size) = nullptr;
     int32_t (*data_image)(uint8_t handle, uint8_t *buf, int32_t size) = nullptr;
     uint8_t (*data_type)(uint8_t handle) = nullptr;
+    void (*set_port_device)(uint8_t port, const char *path) = nullptr;
     void (*set_message_handler)(t5_message_handler handler) = nullptr;
 
     // The reader functions in the form the archive model takes them.

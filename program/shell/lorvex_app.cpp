@@ -37,6 +37,19 @@ uint8_t peek_language(const QString &path)
     return t5::lang::language_from_langid(file.int_value("langid"));
 }
 
+QString config_folder(const start_options &o)
+{
+    return o.config_dir.isEmpty() ? QString::fromStdString(user_config_folder()) : o.config_dir;
+}
+
+// The file a start reads: the user's own when there is one, else one beside
+// the program (an older install keeps its choice), else the user's own (made
+// there).
+QString file_to_read(const QString &user_file, const QString &program_file)
+{
+    return !QFileInfo::exists(user_file) && QFileInfo::exists(program_file) ? program_file : user_file;
+}
+
 }  // namespace
 
 QString command_line_file(const QStringList &arguments)
@@ -60,10 +73,13 @@ lorvex_app::~lorvex_app()
 
 bool lorvex_app::start(const start_options &options)
 {
-    lang_path_ = QDir(program_folder(options)).filePath(QStringLiteral("lang.ini"));
-    const uint8_t language = peek_language(lang_path_);
+    const QDir config(config_folder(options)), program(program_folder(options));
+    lang_path_ = config.filePath(QStringLiteral("lang.ini"));
+    const QString lang_read = file_to_read(lang_path_, program.filePath(QStringLiteral("lang.ini")));
+    const uint8_t language = peek_language(lang_read);
 
     // A second copy refuses before it touches any file or registry value.
+    qt_language_.set(language);
     if (!lock_.acquire()) {
         show_message(nullptr, QString::fromStdString(loc_.text(144, language)), QStringLiteral("Error"),
                      dialog_service::icon::error);
@@ -72,7 +88,8 @@ bool lorvex_app::start(const start_options &options)
 
     if (lib_.set_message_handler)
         lib_.set_message_handler(&library_message);
-    lang_ = std::make_unique<t5::lang::tlangstring>(QFile::encodeName(lang_path_).toStdString());
+    config.mkpath(QStringLiteral("."));
+    lang_ = std::make_unique<t5::lang::tlangstring>(QFile::encodeName(lang_read).toStdString());
     lang_->load();
     const uint8_t index = lang_->language();
 
@@ -82,10 +99,14 @@ bool lorvex_app::start(const start_options &options)
     selxls_ = std::make_unique<Tselxls_frm>(loc_, main_.get());
     main_->set_pleasewait(pleasewait_.get());
     main_->set_selxls(selxls_.get());
-    main_->load_recent_files(QDir(program_folder(options)).filePath(QString::fromLatin1(recent_files::file_name)));
+    const QString recent_path = config.filePath(QString::fromLatin1(recent_files::file_name));
+    main_->load_recent_files(file_to_read(recent_path, program.filePath(QString::fromLatin1(recent_files::file_name))),
+                             recent_path);
     QObject::connect(main_.get(), &Tmainform::about_requested, main_.get(),
                      [this] { dialog_service::current().exec(*about_); });
 
+    QObject::connect(main_.get(), &Tmainform::language_changed, main_.get(),
+                     [this] { qt_language_.set(loc_.language()); });
     main_->set_language(index);
 
     if (options.splash) {
@@ -109,8 +130,11 @@ bool lorvex_app::start(const start_options &options)
 
 void lorvex_app::finish()
 {
-    if (started_ && lang_)
-        lang_->save_language(loc_.language());
+    if (!started_ || !lang_)
+        return;
+    t5::lang::tlangstring file(QFile::encodeName(lang_path_).toStdString());
+    if (!file.save_language(loc_.language()))
+        main_->report_unwritable(lang_path_);
 }
 
 int lorvex_app::run()

@@ -11,6 +11,7 @@
 #include "lang/lstring.h"
 #include "lang/strings.h"
 #include "library_table.h"
+#include "qt_language.h"
 #include "single_instance.h"
 
 namespace t5::shell {
@@ -24,6 +25,10 @@ struct start_options {
     // Folder of "lang.ini"; empty: $LORVEX_PROGRAM_DIR, else the folder of
     // the program file.
     QString program_dir;
+    // Folder where "lang.ini" and "vamilors.ini" are kept; empty:
+    // ${XDG_CONFIG_HOME:-~/.config}/tovra. A file of that name in the
+    // program folder is read when this folder has none yet.
+    QString config_dir;
     // The command line after the program name.
     QStringList arguments;
     bool splash = true;
@@ -60,6 +65,7 @@ private:
     library_table lib_;
     t5::lang::localization &loc_;
     single_instance lock_;
+    qt_language qt_language_;
     QString lang_path_;
     std::unique_ptr<t5::lang::tlangstring> lang_;
     std::unique_ptr<Tmainform> main_;

@@ -32,6 +32,7 @@
 #include "history_keeping.h"
 #include "lang_updaters.h"
 #include "pictures.h"
+#include "port_box.h"
 #include "scanpfrm.h"
 #include "syom_panel.h"
 
@@ -258,9 +259,13 @@ void Tmainform::build_load_page()
     auto *page = new QVBoxLayout(load_page);
     auto *grid = new QGridLayout;
     port_combo->setEditable(true);
+    // A typed text chooses an item or nothing; it never becomes an item.
+    port_combo->setInsertPolicy(QComboBox::NoInsert);
     for (const char *p : port_items)
         port_combo->addItem(QString::fromLatin1(p));
+    port_combo->refresh({});
     speed_combo->setEditable(true);
+    speed_combo->setInsertPolicy(QComboBox::NoInsert);
     for (const char *s : speed_items)
         speed_combo->addItem(QString::fromLatin1(s));
     break_button->setEnabled(false);
@@ -304,6 +309,7 @@ void Tmainform::build_load_page()
     page->addWidget(groupbox_syom, 1);
     page->addStretch(1);
 
+    connect(port_combo, &port_box::opening, this, [this] { port_combo->refresh(port_device); });
     connect(port_combo, &QComboBox::activated, this, [this](int) { port_comboChange(); });
     connect(port_combo->lineEdit(), &QLineEdit::editingFinished, this, &Tmainform::port_comboChange);
     connect(speed_combo, &QComboBox::activated, this, [this](int) { speed_comboChange(); });

@@ -48,6 +48,7 @@ class help_window;
 class commut_panel;
 class syom_panel;
 class Tscanprib_form;
+class port_box;
 class display_panel;
 class nastr_panel;
 class table_panel;
@@ -72,6 +73,9 @@ public:
     static constexpr const auto &speed_divisors = t5::speed_divisors;
     static constexpr uint8_t no_handle = 200;
     uint8_t port_index = 0;   // 0 COM1, 1 COM2
+    // The device chosen from the port box's list (handed to the library as
+    // COM1's device); empty when COM1 or COM2 is chosen.
+    QString port_device;
     uint8_t speed_index = 0;  // into speed_divisors
     bool busy = false;
     uint8_t data_handle = no_handle;  // the data set of the last download or load
@@ -148,13 +152,14 @@ public:
     // The recent files (their menu items item1 .. item4 are hidden while
     // unused) and the file the list is kept in.
     recent_files recent;
-    QString recent_path;
+    QString recent_path;  // where the list is written
     // The workbook writer; its sheet names stay from one export to the next.
     xls::TXLSWrite XLSWrite1;
     // The Excel choice dialog asked by Save as.
     void set_selxls(Tselxls_frm *form) { selxls_frm_ = form; }
-    // Reads the recent files list from path and shows its items.
-    void load_recent_files(const QString &path);
+    // Reads the recent files list from path and shows its items; it is
+    // written to save_path (path when empty).
+    void load_recent_files(const QString &path, const QString &save_path = {});
     void write_recent_files();
     void show_recent_items();
     void open_recent(int k);
@@ -174,6 +179,10 @@ public:
     std::function<bool()> close_query;
 
     commut_panel *commutator_panel() const { return commut_; }
+
+    // Says, once per file and run, in the language of the window, that a
+    // file of the program's own could not be written.
+    void report_unwritable(const QString &path);
 
     // The reason the last opening of the port failed; empty when it worked.
     QString port_error_text() const;
@@ -225,6 +234,11 @@ private:
     void show_port_error();
     void release(uint8_t handle);
     void choose_speed_item(int item);
+    // Shows the chosen port's item in the port box.
+    void show_port_choice();
+    // The text the settings keep for the chosen port: "COM1", "COM2" or the
+    // device path.
+    QString port_setting() const;
 
     library_table lib_;
     t5::lang::localization &loc_;
@@ -238,6 +252,7 @@ private:
     Tselxls_frm *selxls_frm_ = nullptr;
     bool parameters_shown_ = false;
     bool in_tab_rule_ = false;
+    QString handed_device_;  // the device last handed to the library as COM1's
 
     // ---- controls ----
     // Made, named, captioned and hinted by the table in mainun.cpp; reached
@@ -255,7 +270,8 @@ private:
             *graph_sheet = nullptr, *nastr_sheet = nullptr;
     // loading tab
     QLabel *port_label = nullptr, *speed_label = nullptr, *recv_label = nullptr, *sost_label = nullptr;
-    QComboBox *port_combo = nullptr, *speed_combo = nullptr;
+    port_box *port_combo = nullptr;
+    QComboBox *speed_combo = nullptr;
     QPushButton *askbutton = nullptr, *break_button = nullptr;
     QProgressBar *recvprogrs = nullptr;
     QLineEdit *state_obmen_edit = nullptr;

@@ -19,6 +19,7 @@
 #include <QPrinter>
 #include <QRadioButton>
 #include <QResizeEvent>
+#include <QSet>
 #include <QTextCursor>
 
 #include "caption.h"
@@ -91,19 +92,29 @@ void Tmainform::build_files_menu()
     close_query = [this] { return FormCloseQuery(); };
 }
 
-void Tmainform::load_recent_files(const QString &path)
+void Tmainform::load_recent_files(const QString &path, const QString &save_path)
 {
-    recent_path = path;
+    recent_path = save_path.isEmpty() ? path : save_path;
     recent.load(path);
     show_recent_items();
 }
 
 void Tmainform::write_recent_files()
 {
-    // Without a place for the list (it was never read) nothing is written;
-    // a list that cannot be written is given up silently.
-    if (!recent_path.isEmpty())
-        recent.save(recent_path);
+    // Without a place for the list (it was never read) nothing is written.
+    if (!recent_path.isEmpty() && !recent.save(recent_path))
+        report_unwritable(recent_path);
+}
+
+void Tmainform::report_unwritable(const QString &path)
+{
+    static QSet<QString> reported;
+    if (reported.contains(path))
+        return;
+    reported.insert(path);
+    show_message(this, pool_qtext(loc_, 1400) + QStringLiteral(" \"") + QDir::toNativeSeparators(path) +
+                           QStringLiteral("\""),
+                 application_title, dialog_service::icon::warning);
 }
 
 void Tmainform::show_recent_items()

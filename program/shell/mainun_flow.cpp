@@ -7,6 +7,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QEventLoop>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -25,6 +26,7 @@
 #include "help_window.h"
 #include "lang_updaters.h"
 #include "mainun.h"
+#include "port_box.h"
 #include "pwait_form.h"
 #include "syom_panel.h"
 #include "ufloatb.h"
@@ -82,14 +84,43 @@ void Tmainform::apply_start_settings(const start_settings &s)
 void Tmainform::port_comboChange()
 {
     const QString text = port_combo->currentText();
-    for (int i = 0; i < port_combo->count(); ++i)
-        if (port_combo->itemText(i) == text)
-            port_index = static_cast<uint8_t>(i);
-    port_combo->setCurrentIndex(port_index);
-    port_combo->setEditText(port_combo->itemText(port_index));
+    int found = port_combo->find_port(text);
+    if (found < 0 && text.startsWith(QLatin1Char('/'))) {
+        // A device path (the settings' choice, or typed) that the list
+        // did not hold when it was last made: look again.
+        port_combo->refresh(port_device);
+        found = port_combo->find_port(text);
+    }
+    if (found >= port_box::com_items) {
+        port_index = 0;
+        port_device = port_combo->itemData(found).toString();
+    } else if (found >= 0) {
+        port_index = static_cast<uint8_t>(found);
+        port_device.clear();
+    }
+    show_port_choice();
+    // COM1 leads to the chosen device; back on COM1 or COM2 it leads where
+    // it led before (its default or $TOVRACOM_COM1).
+    if (lib_.set_port_device && port_device != handed_device_) {
+        const QByteArray device = QFile::encodeName(port_device);
+        lib_.set_port_device(0, port_device.isEmpty() ? nullptr : device.constData());
+        handed_device_ = port_device;
+    }
     if (lib_.set_port)
         lib_.set_port(port_index, speed_divisors[speed_index]);
     askbutton->setFocus();
+}
+
+void Tmainform::show_port_choice()
+{
+    const int item = port_device.isEmpty() ? port_index : port_combo->find_port(port_device);
+    port_combo->setCurrentIndex(item);
+    port_combo->setEditText(port_combo->itemText(item));
+}
+
+QString Tmainform::port_setting() const
+{
+    return port_device.isEmpty() ? port_combo->itemText(port_index) : port_device;
 }
 
 void Tmainform::choose_speed_item(int item)
@@ -394,7 +425,7 @@ void Tmainform::closeEvent(QCloseEvent *event)
         return;
     }
     closing = true;
-    write_settings(speed_combo->currentText().toStdString(), port_combo->currentText().toStdString());
+    write_settings(speed_combo->currentText().toStdString(), QFile::encodeName(port_setting()).toStdString());
     if (help_)
         help_->close();
     event->accept();

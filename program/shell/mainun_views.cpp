@@ -6,6 +6,7 @@
 #include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStatusBar>
 #include <QTabWidget>
 
 #include "display_view.h"
@@ -74,9 +75,12 @@ void Tmainform::show_views()
 
     display_view->show_record_parts(model_.date_present(), model_.time_present());
 
+    // The view does not depend on its file: a file that cannot be written
+    // anywhere is noted in the status line, not asked about at every
+    // rebuild.
     QString error;
-    if (!text_view->build(model_.text_lines(), archive_folder, error))
-        show_message(this, error, QStringLiteral("Error"), dialog_service::icon::error);
+    if (text_view->build(model_.text_lines(), archive_folder, error).isEmpty())
+        statusBar()->showMessage(error);
 
     graph_view->reset();
 }

@@ -2,6 +2,8 @@
 #include "settings.h"
 
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "registry/registry.h"
 
@@ -31,8 +33,16 @@ start_settings read_start_settings()
     const std::string fallback = default_folder();
     t5::registry::key k;
     if (!k.open(t5::registry::hive::local_machine, settings_key, false)) {
-        s.archive_folder = fallback;
-        return s;
+        // First start without a setup: make the key in the user's store as
+        // the setup would, with the archive folder in the documents folder.
+        const std::string folder = fallback + "/" + archive_folder_name;
+        std::error_code ec;
+        std::filesystem::create_directories(folder, ec);
+        if (!k.open(t5::registry::hive::local_machine, settings_key, true) || !k.write_string("arcdir", folder)) {
+            s.archive_folder = fallback;
+            return s;
+        }
+        s.key_created = true;
     }
     s.key_found = true;
     s.archive_folder = k.read_string("arcdir").value_or(std::string());
@@ -44,6 +54,12 @@ start_settings read_start_settings()
         s.port = *port;
     else
         k.write_string("comport", default_port_text);
+    // A key made now shows its defaults at once: the close writes the shown
+    // choice, which would otherwise put back 600 bit/s and COM1 for good.
+    if (s.key_created) {
+        s.speed = default_speed_text;
+        s.port = default_port_text;
+    }
     return s;
 }
 
@@ -55,6 +71,15 @@ bool write_settings(const std::string &speed, const std::string &port)
     const bool a = k.write_string("speed", speed);
     const bool b = k.write_string("comport", port);
     return a && b;
+}
+
+std::string user_config_folder()
+{
+    const char *xdg = std::getenv("XDG_CONFIG_HOME");
+    if (xdg && *xdg == '/')
+        return std::string(xdg) + "/tovra";
+    const char *home = std::getenv("HOME");
+    return std::string(home && *home ? home : "/tmp") + "/.config/tovra";
 }
 
 }  // namespace t5::shell

@@ -12,6 +12,8 @@ namespace t5::shell {
 inline constexpr const char *settings_key = "Software\\Tovra\\unit_42\\Vamilor";
 inline constexpr const char *default_speed_text = "9600";
 inline constexpr const char *default_port_text = "COM2";
+// The archive folder a first start makes in the user's documents folder.
+inline constexpr const char *archive_folder_name = "Tovra archives";
 
 struct start_settings {
     std::string archive_folder;
@@ -21,14 +23,23 @@ struct start_settings {
     std::optional<std::string> speed;
     std::optional<std::string> port;
     bool key_found = false;
+    bool key_created = false;  // made by this start
 };
 
-// Reads the settings at start. The key is never created: without it nothing
-// is written and the archive folder is the documents folder. With it, a
-// missing "speed" or "comport" is written with its default.
+// Reads the settings at start. Without the key (no setup has run) it is made
+// in the user's store with "arcdir" = the documents folder + "/Tovra
+// archives" (the folder made too); then, as with every key, a missing
+// "speed" or "comport" is written with its default, shown from the next
+// start on; a key made now shows them in this run already. Only when the
+// key cannot be made are the documents folder and
+// the window's defaults used.
 start_settings read_start_settings();
 
 // Writes the speed and port texts when the key exists; false otherwise.
 bool write_settings(const std::string &speed, const std::string &port);
+
+// The folder of the user's own files of the program ("lang.ini",
+// "vamilors.ini"): ${XDG_CONFIG_HOME:-~/.config}/tovra.
+std::string user_config_folder();
 
 }  // namespace t5::shell

@@ -2,6 +2,7 @@
 #include "text_view.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
@@ -57,19 +58,16 @@ QString text_panel::file_path(const QString &archive_folder)
     return QDir(archive_folder).filePath(QString::fromLatin1(file_name));
 }
 
-bool text_panel::build(const std::vector<std::string> &lines, const QString &archive_folder, QString &error)
+QString text_panel::cache_path()
+{
+    const QString xdg = qEnvironmentVariable("XDG_CACHE_HOME");
+    const QString base = xdg.startsWith(QLatin1Char('/')) ? xdg : QDir::homePath() + QStringLiteral("/.cache");
+    return base + QStringLiteral("/tovra/") + QString::fromLatin1(file_name);
+}
+
+QString text_panel::build(const std::vector<std::string> &lines, const QString &archive_folder, QString &error)
 {
     error.clear();
-    const QString path = file_path(archive_folder);
-    if (path.isEmpty()) {
-        error = QStringLiteral("Cannot create file \"%1\": there is no archive folder").arg(QString::fromLatin1(file_name));
-        return false;
-    }
-    const t5::archive::text_save_result r = t5::archive::save_text_file(lines, QFile::encodeName(path).toStdString());
-    if (!r.ok) {
-        error = QString::fromStdString(r.message);
-        return false;
-    }
     size_t total = 0;
     for (const std::string &l : lines)
         total += l.size() + 1;
@@ -83,7 +81,25 @@ bool text_panel::build(const std::vector<std::string> &lines, const QString &arc
     RichEd->clear();
     riched2->clear();
     RichEd->setPlainText(QString::fromStdString(joined));
-    return true;
+
+    // The file beside the archives when it can be written there, else in
+    // the user's cache folder.
+    const QString in_folder = file_path(archive_folder);
+    if (!in_folder.isEmpty()) {
+        const auto r = t5::archive::save_text_file(lines, QFile::encodeName(in_folder).toStdString());
+        if (r.ok)
+            return in_folder;
+        error = QString::fromStdString(r.message);
+    }
+    const QString cached = cache_path();
+    QDir().mkpath(QFileInfo(cached).path());
+    const auto r = t5::archive::save_text_file(lines, QFile::encodeName(cached).toStdString());
+    if (r.ok) {
+        error.clear();
+        return cached;
+    }
+    error = QString::fromStdString(r.message);
+    return {};
 }
 
 }  // namespace t5::shell

@@ -1,7 +1,7 @@
 // The text tab: the shown archive as fixed-width text under its header
-// lines, as the model lays it out, written to the text view file
-// "_arctms_.tx_" in the archive folder at every build. Its Save and Print
-// buttons are handled by the files menu.
+// lines, as the model lays it out, and written to the text view file
+// "_arctms_.tx_" in the archive folder (or the user's cache folder) at
+// every build. Its Save and Print buttons are handled by the files menu.
 #pragma once
 
 #include <string>
@@ -30,9 +30,15 @@ public:
     // The text view file of an archive folder; empty without a folder.
     static QString file_path(const QString &archive_folder);
 
-    // Writes the lines to the text view file and shows them. When the file
-    // cannot be written the view keeps its text and error tells why.
-    bool build(const std::vector<std::string> &lines, const QString &archive_folder, QString &error);
+    // The text view file when the archive folder takes none:
+    // ${XDG_CACHE_HOME:-~/.cache}/tovra/_arctms_.tx_.
+    static QString cache_path();
+
+    // Shows the lines, then writes them to the text view file in the
+    // archive folder, else in the cache folder. Returns the file written;
+    // empty when neither could be, and error tells why (the view shows the
+    // lines all the same).
+    QString build(const std::vector<std::string> &lines, const QString &archive_folder, QString &error);
 };
 
 }  // namespace t5::shell

@@ -163,7 +163,7 @@ protected:
         return file;
     }
 
-    QString recent_ini() const { return QString::fromStdString(program_ + "/vamilors.ini"); }
+    QString recent_ini() const { return QString::fromStdString(config_ + "/vamilors.ini"); }
 
     files_dialogs files_;
 };

@@ -239,6 +239,10 @@ protected:
         // Downloads and opened files go into a history of the test's own.
         ::setenv("TOVRA_HISTORY", dir_.file("history.sqlite").c_str(), 1);
         ::setenv("XDG_RUNTIME_DIR", runtime_.c_str(), 1);
+        // lang.ini and vamilors.ini of the user.
+        ::setenv("XDG_CONFIG_HOME", dir_.file("config").c_str(), 1);
+        config_ = dir_.file("config") + "/tovra";
+        std::filesystem::create_directories(config_);
         // Without a settings key the archive folder is the documents folder
         // of the home folder; the text view writes its file there.
         home_ = dir_.file("home");
@@ -246,6 +250,9 @@ protected:
         ::setenv("HOME", home_.c_str(), 1);
         dialog_service::install(&dialogs_);
         t5::shell::bind_library(lib_, &t5_export_by_ordinal);
+        // The settings as the window's own defaults: COM1 (which the tests'
+        // simulators sit behind), 600 bit/s, the documents folder.
+        make_settings_key("arcdir=" + home_ + "/Documents\nspeed=600\ncomport=COM1\n");
     }
 
     void TearDown() override
@@ -292,7 +299,7 @@ protected:
     std::string settings_key_file() const { return registry_ + "/hkey_local_machine/software/tovra/unit_42/vamilor.reg"; }
 
     testsupport::temp_dir dir_;
-    std::string registry_, runtime_, program_, home_;
+    std::string registry_, runtime_, program_, home_, config_;
     scripted_dialogs dialogs_;
     t5::shell::library_table lib_;
     t5::lang::localization loc_ {t5::lang::lorvex_pool()};

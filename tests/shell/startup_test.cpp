@@ -23,7 +23,7 @@ class LangIni : public ShellTest, public ::testing::WithParamInterface<lang_case
 TEST_P(LangIni, SelectsTheLanguageAndIsRewrittenAtTheEnd)
 {
     const lang_case &c = GetParam();
-    const std::string path = program_ + "/lang.ini";
+    const std::string path = config_ + "/lang.ini";
     if (c.make_file)
         write_file(path, c.content);
     ASSERT_TRUE(start());
@@ -59,12 +59,12 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ShellTest, LangIniThatIsAFolderStartsInADefinedLanguage)
 {
-    std::filesystem::create_directories(program_ + "/lang.ini");
+    std::filesystem::create_directories(config_ + "/lang.ini");
     ASSERT_TRUE(start());
     EXPECT_EQ(loc_.language(), 1);
     EXPECT_TRUE(controls().englang_item->isChecked());
     app_->finish();  // cannot be written; nothing breaks
-    EXPECT_TRUE(std::filesystem::is_directory(program_ + "/lang.ini"));
+    EXPECT_TRUE(std::filesystem::is_directory(config_ + "/lang.ini"));
 }
 
 TEST_F(ShellTest, SecondCopyRefusesWithoutWritingAnything)
@@ -72,7 +72,7 @@ TEST_F(ShellTest, SecondCopyRefusesWithoutWritingAnything)
     for (const char *lang : {"0", "1"}) {
         SCOPED_TRACE(lang);
         dialogs_.messages.clear();
-        write_file(program_ + "/lang.ini", std::string("langid=") + lang + "\n");
+        write_file(config_ + "/lang.ini", std::string("langid=") + lang + "\n");
         make_settings_key("");  // a key without values would get its defaults written
         t5::shell::single_instance first;
         ASSERT_TRUE(first.acquire());
@@ -84,14 +84,14 @@ TEST_F(ShellTest, SecondCopyRefusesWithoutWritingAnything)
         app_->finish();
         app_.reset();
         EXPECT_EQ(read_text(settings_key_file()), "");
-        EXPECT_EQ(read_text(program_ + "/lang.ini"), std::string("langid=") + lang + "\n");
+        EXPECT_EQ(read_text(config_ + "/lang.ini"), std::string("langid=") + lang + "\n");
     }
     // Without a lang.ini the refused copy does not create one either.
-    std::filesystem::remove(program_ + "/lang.ini");
+    std::filesystem::remove(config_ + "/lang.ini");
     t5::shell::single_instance first;
     ASSERT_TRUE(first.acquire());
     EXPECT_FALSE(start());
-    EXPECT_FALSE(std::filesystem::exists(program_ + "/lang.ini"));
+    EXPECT_FALSE(std::filesystem::exists(config_ + "/lang.ini"));
 }
 
 TEST_F(ShellTest, TheLockIsFreedWhenTheFirstCopyEnds)
@@ -106,19 +106,36 @@ TEST_F(ShellTest, TheLockIsFreedWhenTheFirstCopyEnds)
     EXPECT_TRUE(third.acquire());
 }
 
-TEST_F(ShellTest, WithoutTheSettingsKeyNothingIsWritten)
+TEST_F(ShellTest, FirstStartMakesTheSettingsKeyWithTheDefaults)
 {
+    std::filesystem::remove_all(home_ + "/Documents");  // a fresh home, no setup run
+    std::filesystem::remove_all(registry_);
     ASSERT_TRUE(start());
     t5::shell::Tmainform &w = window();
     const main_controls ui(w);
-    EXPECT_EQ(ui.speed_combo->currentText(), QStringLiteral("600"));
-    EXPECT_EQ(ui.port_combo->currentText(), QStringLiteral("COM1"));
-    EXPECT_EQ(w.speed_index, 0);
-    EXPECT_EQ(w.port_index, 0);
-    EXPECT_EQ(w.archive_folder.toStdString(), t5::registry::xdg_user_folders().documents);
+    const std::string folder = t5::registry::xdg_user_folders().documents + "/Tovra archives";
+    EXPECT_EQ(w.archive_folder.toStdString(), folder);
+    EXPECT_TRUE(std::filesystem::is_directory(folder));
     EXPECT_EQ(w.Openarc_dlg.folder, w.archive_folder);
+    EXPECT_EQ(ui.speed_combo->currentText(), QStringLiteral("9600"));
+    EXPECT_EQ(ui.port_combo->currentText(), QStringLiteral("COM2"));
+    EXPECT_EQ(w.speed_index, 4);
+    EXPECT_EQ(w.port_index, 1);
+    t5::registry::key k;
+    ASSERT_TRUE(k.open(t5::registry::hive::local_machine, t5::shell::settings_key, false));
+    EXPECT_EQ(k.read_string("arcdir").value_or(""), folder);
+    EXPECT_EQ(k.read_string("speed").value_or(""), "9600");
+    EXPECT_EQ(k.read_string("comport").value_or(""), "COM2");
+    ui.speed_combo->setEditText(QStringLiteral("57600"));
+    w.speed_comboChange();
     w.close();
-    EXPECT_TRUE(files_below(registry_).empty());
+    app_.reset();
+
+    // The next start finds what the close wrote.
+    ASSERT_TRUE(start());
+    EXPECT_EQ(controls().speed_combo->currentText(), QStringLiteral("57600"));
+    EXPECT_EQ(controls().port_combo->currentText(), QStringLiteral("COM2"));
+    EXPECT_TRUE(dialogs_.messages.empty());
 }
 
 TEST_F(ShellTest, KeyWithoutValuesGetsDefaultsThatTheNextRunShows)

@@ -268,7 +268,7 @@ INSTANTIATE_TEST_SUITE_P(
                       text_case {"interval_en", true, 1, 2, {"--archive", "1", "--interval", "2"}}),
     [](const auto &param_info) { return std::string(param_info.param.name); });
 
-TEST_F(ViewsTest, TextViewFileIsWrittenAndAnUnwritableFolderKeepsTheText)
+TEST_F(ViewsTest, TextViewIsShownWhereverItsFileCanBeWritten)
 {
     Tmainform &w = open_meter_file();
     const main_controls ui(w);
@@ -281,37 +281,42 @@ TEST_F(ViewsTest, TextViewFileIsWrittenAndAnUnwritableFolderKeepsTheText)
     decoded.chop(2);
     EXPECT_EQ(decoded.split(QStringLiteral("\r\n")), view_lines(w)) << "Windows-1251, CR LF";
 
+    // Without a usable archive folder the file goes to the cache folder;
+    // without that either the view still shows. Never a question.
     write_file(dir_.file("a_file"), "x");
+    const std::string cache = home_ + "/.cache/tovra/_arctms_.tx_";
     struct folder_case {
         const char *name;
         std::string folder;
+        const char *cache_home;  // XDG_CACHE_HOME; null: unset
+        bool cached;
     };
     const folder_case cases[] = {
-        {"missing", dir_.file("no/such/folder")},
-        {"a_file", dir_.file("a_file")},
-        {"none", ""},
+        {"missing", dir_.file("no/such/folder"), nullptr, true},
+        {"a_file", dir_.file("a_file"), nullptr, true},
+        {"none", "", nullptr, true},
+        {"no_cache_either", "", "a_file", false},
     };
     for (const folder_case &c : cases) {
         SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(home_ + "/.cache");
+        if (c.cache_home)
+            ::setenv("XDG_CACHE_HOME", dir_.file(c.cache_home).c_str(), 1);
         click_mode(w, 0);
-        const QString before = ui.text_view->RichEd->toPlainText();
-        ASSERT_TRUE(before.contains(ru(319)));
+        ASSERT_TRUE(ui.text_view->RichEd->toPlainText().contains(ru(319)));
         dialogs_.messages.clear();
         w.archive_folder = QString::fromStdString(c.folder);
-        click_mode(w, 1);  // a rebuild whose text would name the time range
-        ASSERT_EQ(dialogs_.messages.size(), 1u);
-        EXPECT_EQ(dialogs_.messages[0].caption, QStringLiteral("Error"));
-        EXPECT_EQ(dialogs_.messages[0].kind, dialog_service::icon::error);
-        EXPECT_TRUE(dialogs_.messages[0].text.contains(QStringLiteral("_arctms_.tx_")))
-            << dialogs_.messages[0].text.toStdString();
-        EXPECT_EQ(ui.text_view->RichEd->toPlainText(), before) << "the view keeps its text";
-        EXPECT_GT(ui.table_view->StringGrid1->model()->rowCount(), 0) << "the table is built all the same";
-
-        w.archive_folder = QString::fromStdString(home_ + "/Documents");
-        dialogs_.messages.clear();
-        click_mode(w, 1);
+        click_mode(w, 1);  // a rebuild whose text names the time range
         EXPECT_TRUE(dialogs_.messages.empty());
         EXPECT_TRUE(ui.text_view->RichEd->toPlainText().contains(ru(320)));
+        EXPECT_EQ(std::filesystem::exists(cache), c.cached);
+        if (c.cached) {
+            QString cached = QString::fromStdString(cp1251_to_utf8(read_text(cache)));
+            cached.chop(2);
+            EXPECT_EQ(cached.split(QStringLiteral("\r\n")), view_lines(w));
+        }
+        ::unsetenv("XDG_CACHE_HOME");
+        w.archive_folder = QString::fromStdString(home_ + "/Documents");
     }
     EXPECT_FALSE(std::filesystem::exists(dir_.file("a_file") + "/_arctms_.tx_"));
 }
