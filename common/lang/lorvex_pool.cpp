@@ -304,6 +304,8 @@ constexpr pool_entry entries[] = {
 
     // Files of the program's own, the closing during a job.
     {"Не удается записать файл", "Cannot write file", 1400},
+    {"Идет обмен с прибором. Прервать его и закрыть программу?",
+     "An exchange with the device is running. Break it and close the program?", 1401},
 };
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "graph_view.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <QComboBox>
 #include <QEvent>
@@ -223,7 +224,12 @@ void graph_panel::draw()
     for (size_t i = 0; i < value_labels.size(); ++i)
         value_labels[i]->setText(blank ? QString() : qtext(geometry_.scale_labels()[i]));
     place_canvas();
-    QImage image(std::max(1, geometry_.width()), std::max(1, geometry_.height()), QImage::Format_RGB32);
+    // Painted at the screen's pixel density: sharp on a scaled screen, the
+    // painter keeps the graph's own coordinates.
+    const qreal ratio = std::max<qreal>(1.0, graph_im->devicePixelRatioF());
+    QImage image(std::max(1, static_cast<int>(std::lround(geometry_.width() * ratio))),
+                 std::max(1, static_cast<int>(std::lround(geometry_.height() * ratio))), QImage::Format_RGB32);
+    image.setDevicePixelRatio(ratio);
     QPainter p(&image);
     paint_graph(p, geometry_, blank);
     p.end();

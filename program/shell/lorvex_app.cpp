@@ -3,7 +3,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFileInfo>
+#include <QLocalServer>
+#include <QLocalSocket>
+#include <QTimer>
 
 #include "aboutun.h"
 #include "dialog_service.h"
@@ -58,16 +62,87 @@ QString command_line_file(const QStringList &arguments)
         return {};
     const QString &a = arguments.first();
     const qsizetype slash = a.indexOf(QLatin1Char('/'));
-    if (slash < 0 || !a.mid(slash + 1).startsWith(QStringLiteral("f:")))
-        return {};
-    return a.mid(slash + 3);
+    if (slash >= 0 && a.mid(slash + 1).startsWith(QStringLiteral("f:")))
+        return a.mid(slash + 3);
+    return a.startsWith(QLatin1Char('-')) ? QString() : a;
 }
+
+bool hand_over(const QString &file)
+{
+    QLocalSocket socket;
+    QEventLoop loop;
+    bool taken = false;
+    QByteArray answer;
+    QObject::connect(&socket, &QLocalSocket::connected, &loop,
+                     [&] { socket.write(file.toUtf8().replace('\n', ' ') + '\n'); });
+    QObject::connect(&socket, &QLocalSocket::readyRead, &loop, [&] {
+        answer += socket.readAll();
+        if (answer.contains('\n')) {
+            taken = answer.startsWith("ok");
+            loop.quit();
+        }
+    });
+    QObject::connect(&socket, &QLocalSocket::errorOccurred, &loop, &QEventLoop::quit);
+    QObject::connect(&socket, &QLocalSocket::disconnected, &loop, &QEventLoop::quit);
+    QTimer::singleShot(3000, &loop, &QEventLoop::quit);
+    socket.connectToServer(QString::fromStdString(single_instance::socket_path()));
+    if (socket.state() != QLocalSocket::UnconnectedState)
+        loop.exec();
+    return taken;
+}
+
+// The running copy's side: each connection sends one line, the file to open
+// (empty: none); the window comes to the front and opens it.
+class hand_over_server : public QObject {
+public:
+    explicit hand_over_server(Tmainform &window) : window_(window)
+    {
+        const QString path = QString::fromStdString(single_instance::socket_path());
+        // Whoever left a socket there has ended: this copy holds the lock.
+        QLocalServer::removeServer(path);
+        server_.setSocketOptions(QLocalServer::UserAccessOption);
+        server_.listen(path);
+        connect(&server_, &QLocalServer::newConnection, this, [this] {
+            while (QLocalSocket *c = server_.nextPendingConnection()) {
+                connect(c, &QLocalSocket::disconnected, c, &QObject::deleteLater);
+                connect(c, &QLocalSocket::readyRead, this, [this, c] { take(c); });
+            }
+        });
+    }
+
+private:
+    void take(QLocalSocket *c)
+    {
+        if (!c->canReadLine()) {
+            if (c->bytesAvailable() > 64 * 1024)
+                c->abort();
+            return;
+        }
+        const QString file = QString::fromUtf8(c->readLine()).chopped(1);
+        c->write("ok\n");
+        c->flush();
+        c->disconnectFromServer();
+        // Opened from the loop, after the answer went out: the opening may
+        // ask questions.
+        QTimer::singleShot(0, &window_, [w = &window_, file] {
+            w->showNormal();
+            w->raise();
+            w->activateWindow();
+            if (!file.isEmpty())
+                w->open_by_name(file);
+        });
+    }
+
+    Tmainform &window_;
+    QLocalServer server_;
+};
 
 lorvex_app::lorvex_app(const library_table &lib, t5::lang::localization &loc) : lib_(lib), loc_(loc) {}
 
 lorvex_app::~lorvex_app()
 {
-    if (lib_.set_message_handler)
+    server_.reset();
+    if (handler_set_ && lib_.set_message_handler)
         lib_.set_message_handler(nullptr);
 }
 
@@ -81,13 +156,22 @@ bool lorvex_app::start(const start_options &options)
     // A second copy refuses before it touches any file or registry value.
     qt_language_.set(language);
     if (!lock_.acquire()) {
-        show_message(nullptr, QString::fromStdString(loc_.text(144, language)), QStringLiteral("Error"),
-                     dialog_service::icon::error);
+        // The running copy takes the file (a name relative to this start's
+        // folder made whole) and comes to the front.
+        QString file = command_line_file(options.arguments);
+        if (!file.isEmpty())
+            file = QFileInfo(file).absoluteFilePath();
+        handed_over_ = hand_over(file);
+        if (!handed_over_)
+            show_message(nullptr, QString::fromStdString(loc_.text(144, language)), QStringLiteral("Error"),
+                         dialog_service::icon::error);
         return false;
     }
 
-    if (lib_.set_message_handler)
+    if (lib_.set_message_handler) {
         lib_.set_message_handler(&library_message);
+        handler_set_ = true;
+    }
     config.mkpath(QStringLiteral("."));
     lang_ = std::make_unique<t5::lang::tlangstring>(QFile::encodeName(lang_read).toStdString());
     lang_->load();
@@ -121,6 +205,7 @@ bool lorvex_app::start(const start_options &options)
     main_->speed_comboChange();
     main_->port_comboChange();
 
+    server_ = std::make_unique<hand_over_server>(*main_);
     const QString file = command_line_file(options.arguments);
     if (!file.isEmpty())
         main_->open_by_name(file);

@@ -17,6 +17,7 @@
 namespace t5::shell {
 
 class Tmainform;
+class hand_over_server;
 class Tpleasewait_form;
 class Tselxls_frm;
 class TAboutBox;
@@ -35,10 +36,16 @@ struct start_options {
     int splash_ticks = 30;  // 100 ms ticks the splash stays (it closes on the next one)
 };
 
-// The archive file a "/f:" first argument names: the first "/" of the
-// first argument decides; when "f:" follows it, the rest is the name.
-// Empty when there is none.
+// The archive file the command line names: a first argument in the form
+// "/f:" (the first "/" of the first argument decides; when "f:" follows it,
+// the rest is the name), else a first argument that is no option (does not
+// start with "-") is the name itself. Empty when there is none.
 QString command_line_file(const QStringList &arguments);
+
+// Hands a file name (absolute; empty: none) to the running copy over its
+// local socket and waits for its answer (a few seconds at most). True when
+// the running copy took it.
+bool hand_over(const QString &file);
 
 class lorvex_app {
 public:
@@ -47,9 +54,12 @@ public:
     lorvex_app(const lorvex_app &) = delete;
     lorvex_app &operator=(const lorvex_app &) = delete;
 
-    // Everything up to the message loop. False when another copy runs: its
-    // message has been shown and nothing was written.
+    // Everything up to the message loop. False when another copy runs:
+    // the file named on the command line has been handed to it
+    // (handed_over()), or, when it could not be, its message has been shown;
+    // nothing was written.
     bool start(const start_options &options = {});
+    bool handed_over() const { return handed_over_; }
     // Rewrites "lang.ini" with the language then current.
     void finish();
     // The message loop, then finish(); returns the loop's exit code.
@@ -72,7 +82,10 @@ private:
     std::unique_ptr<TAboutBox> about_;
     std::unique_ptr<Tpleasewait_form> pleasewait_;
     std::unique_ptr<Tselxls_frm> selxls_;
+    std::unique_ptr<hand_over_server> server_;
     bool started_ = false;
+    bool handed_over_ = false;
+    bool handler_set_ = false;
 };
 
 }  // namespace t5::shell

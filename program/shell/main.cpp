@@ -136,7 +136,7 @@ int main(int argc, char **argv)
     options.arguments = args;
     options.splash = screenshot.isEmpty();
     if (!lorvex.start(options))
-        return 1;
+        return lorvex.handed_over() ? 0 : 1;
 
     if (!screenshot.isEmpty()) {
         t5::shell::Tmainform &w = lorvex.main_window();

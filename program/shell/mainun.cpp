@@ -140,6 +140,7 @@ Tmainform::Tmainform(const library_table &lib, t5::lang::localization &loc, QWid
     auto *arc_row = new QHBoxLayout;
     arcsel_combo->setEnabled(false);
     arcsel_combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    dataarc_label->setBuddy(arcsel_combo);
     arc_row->addWidget(dataarc_label);
     arc_row->addWidget(arcsel_combo, 1);
     layout->addLayout(arc_row);
@@ -183,6 +184,16 @@ Tmainform::Tmainform(const library_table &lib, t5::lang::localization &loc, QWid
     current_file.clear();
     set_caption();
     build_views();
+
+    // Every field is named by its label for screen readers, in the language
+    // of the moment (an editable box would otherwise be named by its text).
+    const auto name_fields = [this] {
+        for (QLabel *label : findChildren<QLabel *>())
+            if (QWidget *field = label->buddy())
+                field->setAccessibleName(label->text().remove(QLatin1Char('&')));
+    };
+    name_fields();
+    connect(this, &Tmainform::language_changed, this, name_fields);
 }
 
 Tmainform::~Tmainform()
@@ -221,6 +232,9 @@ void Tmainform::build_menus()
         language_group->addAction(a);
     }
     sod_item->setShortcut(QKeySequence::HelpContents);
+    open_item->setShortcut(QKeySequence::Open);
+    saveas_item->setShortcut(QKeySequence::Save);
+    exit_item->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     connect(open_item, &QAction::triggered, this, &Tmainform::open_itemClick);
     connect(history_item, &QAction::triggered, this, &Tmainform::history_itemClick);
@@ -285,6 +299,12 @@ void Tmainform::build_load_page()
     grid->setColumnStretch(1, 1);
     grid->setColumnStretch(2, 1);
     page->addLayout(grid);
+    // Each field is named by its label (screen readers, access keys).
+    port_label->setBuddy(port_combo);
+    speed_label->setBuddy(speed_combo);
+    recv_label->setBuddy(recvprogrs);
+    sost_label->setBuddy(state_obmen_edit);
+    label_prpath->setBuddy(prib_path_edit);
 
     auto *types = new QHBoxLayout(GroupBox_connecttype);
     connecttype_group = new QButtonGroup(this);
@@ -342,6 +362,7 @@ void Tmainform::build_pars_sheet()
     int r = 0;
     for (const auto &[label, edit] : rows) {
         edit->setReadOnly(true);
+        label->setBuddy(edit);
         form->addWidget(label, r, 0);
         form->addWidget(edit, r, 1);
         ++r;

@@ -252,7 +252,8 @@ private:
     Tselxls_frm *selxls_frm_ = nullptr;
     bool parameters_shown_ = false;
     bool in_tab_rule_ = false;
-    QString handed_device_;  // the device last handed to the library as COM1's
+    QString handed_device_;
+    bool close_after_job_ = false;  // the user closed the window during a job and chose to break it  // the device last handed to the library as COM1's
 
     // ---- controls ----
     // Made, named, captioned and hinted by the table in mainun.cpp; reached

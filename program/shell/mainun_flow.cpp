@@ -72,8 +72,13 @@ void Tmainform::apply_start_settings(const start_settings &s)
     archive_folder = QString::fromStdString(s.archive_folder);
     if (s.speed)
         speed_combo->setEditText(QString::fromStdString(*s.speed));
-    if (s.port)
-        port_combo->setEditText(QString::fromStdString(*s.port));
+    if (s.port) {
+        const QString port = QFile::decodeName(QByteArray::fromStdString(*s.port));
+        // A device chosen before stays on the list while it is away.
+        if (port.startsWith(QLatin1Char('/')))
+            port_combo->refresh(port);
+        port_combo->setEditText(port);
+    }
     Openarc_dlg.folder = archive_folder;
     savearc_dlg.folder = archive_folder;
     savtxt_dialog.folder = archive_folder;
@@ -86,8 +91,8 @@ void Tmainform::port_comboChange()
     const QString text = port_combo->currentText();
     int found = port_combo->find_port(text);
     if (found < 0 && text.startsWith(QLatin1Char('/'))) {
-        // A device path (the settings' choice, or typed) that the list
-        // did not hold when it was last made: look again.
+        // A device path typed that the list did not hold when it was last
+        // made: look again.
         port_combo->refresh(port_device);
         found = port_combo->find_port(text);
     }
@@ -206,6 +211,10 @@ void Tmainform::askbuttonClick()
         return;
     if (run_download())
         present_archive();
+    if (close_after_job_) {
+        close_after_job_ = false;
+        QTimer::singleShot(0, this, &QWidget::close);
+    }
 }
 
 void Tmainform::wait_for_job()
@@ -415,9 +424,18 @@ void Tmainform::sod_itemClick()
 void Tmainform::closeEvent(QCloseEvent *event)
 {
     if (busy) {
-        // The download must end first; ask it to stop.
-        break_buttonClick();
+        // A job runs: asked, it is broken and the window closes when it has
+        // ended (the job's own timeouts bound the wait).
         event->ignore();
+        if (close_after_job_)
+            return;
+        const int answer = dialog_service::current().message(this, pool_qtext(loc_, 1401), application_title,
+                                                             dialog_service::icon::question,
+                                                             dialog_service::yes | dialog_service::no);
+        if (answer != dialog_service::yes || !busy)
+            return;
+        close_after_job_ = true;
+        break_buttonClick();
         return;
     }
     if (close_query && !close_query()) {

@@ -10,15 +10,23 @@
 
 namespace t5::shell {
 
-std::string single_instance::lock_path()
+namespace {
+
+std::string runtime_folder()
 {
     const char *dir = std::getenv("XDG_RUNTIME_DIR");
     if (!dir || !*dir)
         dir = std::getenv("TMPDIR");
     if (!dir || !*dir)
         dir = "/tmp";
-    return std::string(dir) + "/archive-tovra-5-stat2.lock";
+    return dir;
 }
+
+}  // namespace
+
+std::string single_instance::lock_path() { return runtime_folder() + "/archive-tovra-5-stat2.lock"; }
+
+std::string single_instance::socket_path() { return runtime_folder() + "/archive-tovra-5-stat2.socket"; }
 
 bool single_instance::acquire()
 {

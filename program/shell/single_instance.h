@@ -1,6 +1,7 @@
 // Only one copy of the program runs per user session: the first holds an
 // exclusive lock (flock) on a file in $XDG_RUNTIME_DIR (or the temporary
-// folder) named after "archive tovra-5 stat2" for as long as it lives.
+// folder) named after "archive tovra-5 stat2" for as long as it lives, and
+// listens on a local socket beside it.
 #pragma once
 
 #include <string>
@@ -22,6 +23,9 @@ public:
 
     // The lock file's path for the present environment.
     static std::string lock_path();
+    // The local socket beside the lock, on which the running copy takes the
+    // files later starts hand over.
+    static std::string socket_path();
 
 private:
     int fd_ = -1;

@@ -1,6 +1,7 @@
 // lorvex as a desktop program: the port box with the machine's serial
 // devices, typed texts that choose nothing, the user's own settings files.
 #include <QAbstractButton>
+#include <QAccessible>
 #include <QAbstractItemView>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -237,6 +238,95 @@ TEST_F(ShellTest, ToolkitButtonsSpeakTheChosenLanguage)
                              QStringLiteral("Text|*.txt"), nullptr);
         EXPECT_FALSE(confirms);
         EXPECT_TRUE(labels.contains(c.file_dialog_word)) << labels.join(QLatin1Char(',')).toStdString();
+    }
+}
+
+TEST_F(ShellTest, ClosingDuringADownloadAsksThenBreaksAndCloses)
+{
+    start_sim({"--pace"});  // 600 bit/s: the download would take minutes
+    ASSERT_TRUE(start());
+    t5::shell::Tmainform &w = window();
+    ASSERT_TRUE(w.isVisible());
+    dialogs_.answers = {dialog_service::no, dialog_service::yes};
+    int closes = 0;
+    bool open_after_no = false;
+    QTimer watcher;
+    watcher.setInterval(50);
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        if (closes >= 2 || t5_svaz_state() != 7 || t5_processed() < 1)
+            return;
+        w.close();
+        if (++closes == 1)
+            open_after_no = w.isVisible() && w.busy && !t5_comwork_finished();
+    });
+    watcher.start();
+    QElapsedTimer took;
+    took.start();
+    w.askbuttonClick();  // returns when the job has ended
+    watcher.stop();
+    EXPECT_TRUE(wait_until([&] { return !w.isVisible(); }, 5000));
+    EXPECT_LT(took.elapsed(), 15000);
+    EXPECT_TRUE(open_after_no) << "No keeps the window and the download";
+    EXPECT_EQ(closes, 2);
+    ASSERT_EQ(dialogs_.messages.size(), 2u) << "one question per close, none about saving";
+    for (const shown_message &m : dialogs_.messages) {
+        EXPECT_EQ(m.text, ru(1401));
+        EXPECT_EQ(m.buttons, dialog_service::yes | dialog_service::no);
+    }
+    EXPECT_FALSE(w.loaded);
+    EXPECT_FALSE(w.busy);
+}
+
+TEST_F(ShellTest, SecondStartHandsItsFileToTheRunningWindow)
+{
+    const std::string file = dir_.file("meter.st5");
+    {
+        testsupport::sim_process dumping({"--dump", file});
+        ASSERT_TRUE(wait_until([&] { return std::filesystem::exists(file) && std::filesystem::file_size(file) > 0; }));
+    }
+    ASSERT_TRUE(start());
+    ASSERT_FALSE(window().loaded);
+    window().showMinimized();
+
+    // A second start of the program with the file named plainly.
+    t5::lang::localization other_loc {t5::lang::lorvex_pool()};
+    t5::shell::lorvex_app second(lib_, other_loc);
+    t5::shell::start_options o;
+    o.program_dir = QString::fromStdString(program_);
+    o.arguments = {QString::fromStdString(file)};
+    o.splash = false;
+    EXPECT_FALSE(second.start(o));
+    EXPECT_TRUE(second.handed_over());
+    EXPECT_TRUE(wait_until([&] { return window().loaded; }, 5000));
+    EXPECT_EQ(window().current_file.toStdString(), file);
+    EXPECT_FALSE(window().isMinimized());
+    EXPECT_TRUE(dialogs_.messages.empty()) << "no refusal";
+}
+
+TEST_F(ShellTest, StandardShortcutsAndEveryFieldNamedByItsLabel)
+{
+    write_file(config_ + "/lang.ini", "langid=1\n");
+    ASSERT_TRUE(start());
+    const main_controls ui(window());
+    EXPECT_EQ(ui.open_item->shortcut(), QKeySequence(QStringLiteral("Ctrl+O")));
+    EXPECT_EQ(ui.saveas_item->shortcut(), QKeySequence(QStringLiteral("Ctrl+S")));
+    EXPECT_EQ(window().findChild<QAction *>(QStringLiteral("exit_item"))->shortcut(),
+              QKeySequence(QStringLiteral("Ctrl+Q")));
+    EXPECT_EQ(ui.sod_item->shortcut(), QKeySequence(QStringLiteral("F1")));
+    const std::pair<QWidget *, int32_t> fields[] = {
+        {ui.port_combo, 116},    {ui.speed_combo, 117}, {ui.state_obmen_edit, 119}, {ui.arcsel_combo, 115},
+        {ui.vtot_edit, 605},     {ui.dtime_edit, 606},  {ui.timenar_edit, 607},     {ui.sreda_edit, 626},
+        {ui.serial2_edit, 156},
+    };
+    for (const auto &[field, label] : fields) {
+        SCOPED_TRACE(field->objectName().toStdString());
+        EXPECT_EQ(field->accessibleName(), en(label));
+        // Screen readers find the label by its relation to the field.
+        QAccessibleInterface *a = QAccessible::queryAccessibleInterface(field);
+        ASSERT_NE(a, nullptr);
+        const auto labels = a->relations(QAccessible::Label);
+        ASSERT_EQ(labels.size(), 1);
+        EXPECT_EQ(labels[0].first->text(QAccessible::Name), en(label));
     }
 }
 

@@ -1,6 +1,7 @@
 // Start-up: the language file, the single-instance refusal, the registry
 // settings, the command line and the binding of the library by ordinal.
 #include <QComboBox>
+#include <QScreen>
 #include <QPushButton>
 
 #include "registry/registry.h"
@@ -186,19 +187,20 @@ struct arg_case {
     QString file;
 };
 
-TEST(CommandLine, TheFirstSlashOfTheFirstArgumentDecides)
+TEST(CommandLine, TheFirstSlashOfTheFirstArgumentDecidesElseItIsTheName)
 {
     const arg_case cases[] = {
         {{QStringLiteral("/f:a.st5")}, QStringLiteral("a.st5")},
         {{QStringLiteral("/f:/home/me/arc 1.st5")}, QStringLiteral("/home/me/arc 1.st5")},
         {{QStringLiteral("x/f:dir/a.st5")}, QStringLiteral("dir/a.st5")},
-        {{QStringLiteral("/a/f:b.st5")}, QString()},
-        {{QStringLiteral("dir/x/f:b.st5")}, QString()},
-        {{QStringLiteral("/F:a.st5")}, QString()},
-        {{QStringLiteral("f:a.st5")}, QString()},
-        {{QStringLiteral("/f")}, QString()},
         {{QStringLiteral("/f:")}, QString()},
+        // Any other first argument that is no option is the file itself.
+        {{QStringLiteral("/home/me/a.st5")}, QStringLiteral("/home/me/a.st5")},
+        {{QStringLiteral("a.st5"), QStringLiteral("b.st5")}, QStringLiteral("a.st5")},
+        {{QStringLiteral("/a/f:b.st5")}, QStringLiteral("/a/f:b.st5")},
+        {{QStringLiteral("/F:a.st5")}, QStringLiteral("/F:a.st5")},
         {{QStringLiteral("-v"), QStringLiteral("/f:a.st5")}, QString()},
+        {{QString()}, QString()},
         {{}, QString()},
     };
     for (const arg_case &c : cases)
@@ -235,18 +237,20 @@ TEST(LibraryTable, EveryOrdinalIsBoundAndAMissingOneIsReported)
 namespace shelltest {
 namespace {
 
-TEST_F(ShellTest, WindowCannotShrinkBelowItsStartSizeAndTheTabsGrowWithIt)
+TEST_F(ShellTest, WindowCannotShrinkBelowItsLayoutAndTheTabsGrowWithIt)
 {
     ASSERT_TRUE(start());
     t5::shell::Tmainform &w = window();
     const main_controls ui(w);
     const QSize start_size = w.size();
-    EXPECT_EQ(w.minimumSize(), start_size);
+    EXPECT_EQ(w.minimumSize(), w.minimumSizeHint());
+    EXPECT_TRUE(w.screen()->availableGeometry().size().expandedTo(w.minimumSize()).boundedTo(start_size) == start_size);
     EXPECT_GE(ui.pagecontrol1->width(), 609);
     EXPECT_GE(ui.pagecontrol1->height(), 380);
 
-    w.resize(start_size.width() - 200, start_size.height() - 150);
-    EXPECT_EQ(w.size(), start_size);
+    w.resize(100, 100);
+    EXPECT_EQ(w.size(), w.minimumSize());
+    w.resize(start_size);
 
     const QSize tabs = ui.pagecontrol1->size();
     w.resize(start_size + QSize(300, 200));

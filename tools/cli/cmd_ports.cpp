@@ -7,10 +7,10 @@
 
 namespace cli {
 
-const command_help ports_help {"Использование: tovra ports\n"
+const command_help ports_help {"Использование: tovra ports [--help]\n"
                                "Порты, которые принимает --port: COM1, COM2 и последовательные устройства\n"
                                "системы (USB-адаптеры по их постоянному имени, с названием изделия).\n",
-                               "Usage: tovra ports\n"
+                               "Usage: tovra ports [--help]\n"
                                "The ports --port takes: COM1, COM2 and the serial devices of the system\n"
                                "(USB adapters by their stable name, with the product name).\n",
                                {}};
