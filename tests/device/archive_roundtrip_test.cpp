@@ -125,7 +125,7 @@ TEST(Cli, EveryCommandListedAnswersHelp)
     for (std::string line; std::getline(lines, line);)
         if (line.rfind("  ", 0) == 0 && line.size() > 2 && line[2] != ' ')
             names.push_back(line.substr(2, line.find(' ', 2) - 2));
-    EXPECT_EQ(names.size(), 14u) << so;
+    EXPECT_EQ(names.size(), 15u) << so;
     for (const std::string &name : names)
         for (const char *help : {"--help", "-h"}) {
             SCOPED_TRACE(name + " " + help);
