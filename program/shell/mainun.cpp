@@ -304,7 +304,6 @@ void Tmainform::build_load_page()
     speed_label->setBuddy(speed_combo);
     recv_label->setBuddy(recvprogrs);
     sost_label->setBuddy(state_obmen_edit);
-    label_prpath->setBuddy(prib_path_edit);
 
     auto *types = new QHBoxLayout(GroupBox_connecttype);
     connecttype_group = new QButtonGroup(this);
