@@ -162,8 +162,17 @@ pg_store::pg_store(const std::string &conninfo) : url_(conninfo)
         conn_ = nullptr;
         throw error("cannot reach the history " + without_password(conninfo) + ": " + why);
     }
-    exec("SET client_min_messages = warning");
-    migrate();
+    // A refusal after the connection is made (a newer schema, another
+    // program's tables) throws out of the constructor, where the destructor
+    // does not run: the connection is closed here.
+    try {
+        exec("SET client_min_messages = warning");
+        migrate();
+    } catch (...) {
+        PQfinish(conn_);
+        conn_ = nullptr;
+        throw;
+    }
 }
 
 void pg_store::fail(const std::string &what) const
