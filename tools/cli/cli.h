@@ -175,4 +175,8 @@ std::vector<tprib_rec> load_devices();
 // reported through the library's message handler. True when switched.
 bool switch_path(const std::string &path);
 
+// A text as a JSON string, and as a CSV field (quoted only when it must be).
+std::string json_string(const std::string &s);
+std::string csv_field(const std::string &s);
+
 }  // namespace cli

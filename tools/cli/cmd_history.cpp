@@ -59,36 +59,7 @@ std::string place_of(const request &a)
     return default_location();
 }
 
-std::string csv_cell(const std::string &s)
-{
-    if (s.find_first_of(",\"\r\n") == std::string::npos)
-        return s;
-    std::string out = "\"";
-    for (char c : s) {
-        if (c == '"')
-            out += '"';
-        out += c;
-    }
-    return out + "\"";
-}
 
-std::string json_text(const std::string &s)
-{
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", c);
-            out += buf;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
-}
 
 // The family of a file by its extension, as tovra info reads it.
 uint8_t family_of_file(const std::string &path)
@@ -196,12 +167,12 @@ int cmd_show_history(const request &a)
 
     std::string out;
     if (format == "json")
-        out += "{\"serial\": " + std::to_string(serial) + ", \"family\": " + json_text(family) +
+        out += "{\"serial\": " + std::to_string(serial) + ", \"family\": " + json_string(family) +
                ", \"archive\": " + std::to_string(archive) + ", \"records\": [";
     else if (format == "csv") {
-        out += csv_cell(time_header);
+        out += csv_field(time_header);
         for (const std::string &c : headers)
-            out += "," + csv_cell(c);
+            out += "," + csv_field(c);
         out += ",segment\r\n";
     } else {
         out += std::string(time_header);
@@ -217,10 +188,10 @@ int cmd_show_history(const request &a)
         const std::string when = wall_text(r.time);
         if (format == "json") {
             out += first_row ? "\n  {" : ",\n  {";
-            out += "\"time\": " + json_text(when) + ", \"inferred\": " + (r.inferred ? "true" : "false") +
+            out += "\"time\": " + json_string(when) + ", \"inferred\": " + (r.inferred ? "true" : "false") +
                    ", \"segment\": " + std::to_string(r.segment) + ", \"cells\": [";
             for (size_t i = 0; i < cells.size(); ++i)
-                out += (i ? ", " : "") + json_text(cells[i]);
+                out += (i ? ", " : "") + json_string(cells[i]);
             out += "], \"raw\": \"";
             static const char hex[] = "0123456789abcdef";
             for (uint8_t b : r.raw) {
@@ -229,9 +200,9 @@ int cmd_show_history(const request &a)
             }
             out += "\"}";
         } else if (format == "csv") {
-            out += csv_cell((r.inferred ? "~" : "") + when);
+            out += csv_field((r.inferred ? "~" : "") + when);
             for (const std::string &c : cells)
-                out += "," + csv_cell(c);
+                out += "," + csv_field(c);
             out += "," + std::to_string(r.segment) + "\r\n";
         } else {
             out += (r.inferred ? "~" : " ") + when;

@@ -20,23 +20,6 @@ namespace {
 using namespace t5::archive;
 
 
-std::string json_string(const std::string &s)
-{
-    std::string out = "\"";
-    for (unsigned char c : s) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20) {
-            char buf[8];
-            std::snprintf(buf, sizeof buf, "\\u%04x", c);
-            out += buf;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out + "\"";
-}
 
 // A cell of a number column as a JSON number (null for NAN and infinities).
 std::string json_number(const std::string &cell)
@@ -44,18 +27,6 @@ std::string json_number(const std::string &cell)
     return decimal_parse(cell) ? cell : std::string("null");
 }
 
-std::string csv_field(const std::string &s)
-{
-    if (s.find_first_of(",\"\r\n") == std::string::npos)
-        return s;
-    std::string out = "\"";
-    for (char c : s) {
-        if (c == '"')
-            out += '"';
-        out += c;
-    }
-    return out + "\"";
-}
 
 void write_text(const archive_model &m)
 {
