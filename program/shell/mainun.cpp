@@ -367,6 +367,7 @@ void Tmainform::build_pars_sheet()
         ++r;
     }
     form->addWidget(createdir_button, r - 1, 2);
+    connect(createdir_button, &QPushButton::clicked, this, &Tmainform::createdir_buttonClick);
     form->setColumnStretch(1, 1);
     page->addLayout(form);
 

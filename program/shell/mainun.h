@@ -123,6 +123,9 @@ public:
     bool show_history(t5::history::store &h, const t5::history::meter_summary &meter, int64_t from, int64_t to);
     void sod_itemClick();
     void set_language(uint8_t index);
+    // Makes the folder of the present meter's serial number in the archive
+    // folder and says whether it was made, was there or could not be made.
+    void createdir_buttonClick();
 
     // ---- flows ----
     // The download of steps 1..5: true when the job succeeded and the

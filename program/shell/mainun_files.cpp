@@ -28,6 +28,7 @@
 #include "history_keeping.h"
 #include "lang_updaters.h"
 #include "mainun.h"
+#include "meter_folder.h"
 #include "printing.h"
 #include "selxls.h"
 #include "text_export.h"
@@ -278,6 +279,26 @@ bool Tmainform::show_history(t5::history::store &h, const t5::history::meter_sum
     return true;
 }
 
+// ---- the meter's folder ----
+
+void Tmainform::createdir_buttonClick()
+{
+    const QByteArray base = QFile::encodeName(archive_folder);
+    switch (t5::routing::make_meter_folder(std::filesystem::path(base.toStdString()), serial_number)) {
+    case t5::routing::folder_outcome::exists:
+        notify(330, "Information", dialog_service::icon::information);
+        break;
+    case t5::routing::folder_outcome::created:
+        notify(331, "Information", dialog_service::icon::information);
+        break;
+    case t5::routing::folder_outcome::failed:
+        // The same English words in both languages.
+        show_message(this, QStringLiteral("Cannot create directory"), QStringLiteral("Warning"),
+                     dialog_service::icon::warning);
+        break;
+    }
+}
+
 // ---- save as ----
 
 void Tmainform::saveas_itemClick()
@@ -288,8 +309,7 @@ void Tmainform::saveas_itemClick()
     }
     // The meter's own folder below the archive folder, when it was made.
     QString folder = archive_folder;
-    const QString device = serial_number >= 1 ? QString::number(serial_number)
-                                               : QString::fromStdString(loc_.text(157, t5::lang::english));
+    const QString device = QString::fromStdString(t5::routing::meter_folder_name(serial_number));
     if (!archive_folder.isEmpty() && QFileInfo(QDir(archive_folder).filePath(device)).isDir())
         folder = QDir(archive_folder).filePath(device);
     savearc_dlg.folder = folder;
