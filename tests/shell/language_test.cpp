@@ -133,6 +133,68 @@ TEST_F(ShellTest, EnglishLeavesNoRussianTextAnywhere)
     EXPECT_TRUE(dialogs_.messages.empty());
 }
 
+// The captions and hints of the connection panels, the scan dialog and the
+// storage windows follow every switch, also in windows not shown yet; the
+// clearing window takes its texts when it is shown.
+TEST_F(ShellTest, ConnectionPanelsScanAndStorageWindowsFollowTheLanguage)
+{
+    ASSERT_TRUE(start());
+    t5::shell::Tmainform &w = window();
+    const main_controls ui(w);
+    const QObject &scan = *control<QDialog>(w, QStringLiteral("scanprib_form"));
+    const QObject &reading = *control<QDialog>(w, QStringLiteral("syomread_form"));
+    struct caption_case {
+        const QObject &root;
+        const char *name;  // empty: the window itself
+        int32_t caption;
+        int32_t hint;
+    };
+    const caption_case cases[] = {
+        {w, "GroupBox_connecttype", 154, 0}, {w, "radio_connecttype_0", 155, 0}, {w, "radio_connecttype_1", 151, 0},
+        {w, "radio_connecttype_2", 160, 0},  {w, "scannet_button", 152, 0},      {w, "label_prpath", 153, 0},
+        {w, "createdir_button", 158, 159},   {w, "read_syom_button", 1200, 1201}, {w, "clear_syom_button", 1202, 1203},
+        {scan, "", 1100, 0},                 {scan, "Label1", 1101, 0},           {scan, "stop_button", 1102, 0},
+        {scan, "Label2", 1103, 0},           {scan, "Label3", 1104, 0},           {scan, "newl", 1105, 1109},
+        {scan, "oldl", 1106, 1110},          {scan, "obyed", 1107, 1111},         {reading, "", 1204, 0},
+    };
+    auto caption_of = [](const QWidget *c) {
+        if (c->isWindow())
+            return c->windowTitle();
+        if (auto *l = qobject_cast<const QLabel *>(c))
+            return l->text();
+        if (auto *b = qobject_cast<const QAbstractButton *>(c))
+            return b->text();
+        if (auto *g = qobject_cast<const QGroupBox *>(c))
+            return g->title();
+        return QStringLiteral("(no caption)");
+    };
+    for (uint8_t lang : {1, 0}) {
+        SCOPED_TRACE(int(lang));
+        (lang ? ui.englang_item : ui.ruslang_item)->trigger();
+        auto text = [lang](int32_t id) { return lang ? en(id) : ru(id); };
+        for (const caption_case &c : cases) {
+            const QWidget *ctl = *c.name ? control<QWidget>(c.root, QString::fromLatin1(c.name))
+                                          : qobject_cast<const QWidget *>(&c.root);
+            SCOPED_TRACE(ctl->objectName().toStdString());
+            EXPECT_EQ(caption_of(ctl), text(c.caption));
+            EXPECT_EQ(ctl->toolTip(), c.hint ? text(c.hint) : QString());
+        }
+
+        // The clearing window: its texts of this language, its caption never
+        // translated; closed with No, nothing is cleared.
+        QStringList shown;
+        dialogs_.on_exec = [&](QDialog &d) {
+            shown << d.windowTitle() << control<QLabel>(d, QStringLiteral("Label1"))->text()
+                  << control<QPushButton>(d, QStringLiteral("yes_but"))->text()
+                  << control<QPushButton>(d, QStringLiteral("no_but"))->text();
+            return 0;
+        };
+        control<QPushButton>(w, QStringLiteral("clear_syom_button"))->click();
+        EXPECT_EQ(shown, (QStringList {QStringLiteral("Warning"), text(1213), text(1214), text(1215)}));
+    }
+    EXPECT_TRUE(dialogs_.messages.empty());
+}
+
 TEST_F(ShellTest, FileDialogsFollowTheLanguage)
 {
     ASSERT_TRUE(start());
