@@ -194,6 +194,53 @@ TEST_F(ScanDialogTest, AStoppedScanClosesOnTheNextTickWithNothingChanged)
     EXPECT_EQ(shown_list(), (QStringList {QStringLiteral("Boiler room"), QStringLiteral("Old pump")}));
 }
 
+// The library's own scan over a simulated tree: a meter on channel 2 of the
+// first commutator and one behind a second commutator on its channel 5. The
+// operator's full list knows the first; Merge puts the new one last.
+TEST_F(ScanDialogTest, ScanOfASimulatedTreeMergedIntoAFullList)
+{
+    lib_ = {};
+    t5::shell::bind_library(lib_, &t5_export_by_ordinal);
+    start_sim({"--tree", "c[2=m,5=c[0=m]]"});
+    t5commut_scantimeout(0.1f);
+    std::string lines;
+    for (int n = 0; n < 101; ++n) {
+        const std::string k = "prib_" + std::to_string(n);
+        if (n == 40)
+            lines += k + "_name=Boiler room\r\n" + k + "_path=2\r\n";
+        else
+            lines += k + "_name=m" + std::to_string(n) + "\r\n" + k + "_path=0\\" + std::to_string(n / 8) + "\\" +
+                     std::to_string(n % 8) + "\r\n";
+    }
+    write_file(ini_, lines);
+    ASSERT_TRUE(start());
+    QStringList listed;
+    bool finished = false;
+    dialogs_.on_exec = [&](QDialog &d) {
+        d.show();
+        auto *found = control<QGroupBox>(d, QStringLiteral("GroupBox1"));
+        finished = wait_until([&] { return !found->isHidden(); }, 240000);
+        auto *list = control<QListWidget>(d, QStringLiteral("ListBox1"));
+        for (int i = 0; i < list->count(); ++i)
+            listed << list->item(i)->text();
+        control<QPushButton>(d, QStringLiteral("obyed"))->click();
+        return d.result();
+    };
+    dialogs_.answers = {dialog_service::yes};
+    control<QPushButton>(window(), QStringLiteral("scannet_button"))->click();
+    t5commut_scantimeout(0.4f);
+    ASSERT_TRUE(finished);
+    EXPECT_EQ(listed, (QStringList {QStringLiteral("Boiler room (2)"), QStringLiteral("5\\0")}));
+    const QStringList shown = shown_list();
+    ASSERT_EQ(shown.size(), 101);
+    EXPECT_EQ(shown[40], QStringLiteral("Boiler room"));
+    EXPECT_EQ(shown[99], QStringLiteral("m99"));
+    EXPECT_EQ(shown[100], QStringLiteral("5\\0"));
+    const std::string file = read_text(ini_);
+    EXPECT_NE(file.find("prib_100_name=5\\0\r\nprib_100_path=5\\0\r\n"), std::string::npos);
+    EXPECT_EQ(file.find("m100"), std::string::npos);
+}
+
 TEST_F(ScanDialogTest, NoAnswerToTheQuestionStartsNoScan)
 {
     write_file(ini_, boiler_list);
