@@ -3,6 +3,7 @@
 
 #include <QDialog>
 #include <QFileDialog>
+#include <QFontMetrics>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -34,11 +35,21 @@ QStringList filter_entries(const QString &filter)
 
 bool dialog_service::input(QWidget *parent, const QString &caption, const QString &prompt, QString &value)
 {
-    bool taken = false;
-    const QString entered = QInputDialog::getText(parent, caption, prompt, QLineEdit::Normal, value, &taken);
-    if (taken)
-        value = entered;
-    return taken;
+    QInputDialog box(parent);
+    box.setInputMode(QInputDialog::TextInput);
+    box.setWindowTitle(caption);
+    box.setLabelText(prompt);
+    box.setTextValue(value);
+    // The caption says what to enter ("Enter new device name"): the box is
+    // wide enough for the title bar to show it whole, beside the frame's
+    // buttons.
+    QFont title = box.font();
+    title.setBold(true);
+    box.setMinimumWidth(QFontMetrics(title).horizontalAdvance(caption) + 140);
+    if (box.exec() != QDialog::Accepted)
+        return false;
+    value = box.textValue();
+    return true;
 }
 
 QString qt_filter(const QString &filter) { return filter_entries(filter).join(QStringLiteral(";;")); }
