@@ -38,11 +38,12 @@ commut_panel::commut_panel(const library_table &lib, t5::lang::localization &loc
 
     auto *grid = new QGridLayout(this);
     grid->setContentsMargins(0, 0, 0, 0);
-    grid->addWidget(priblist, 0, 0, 3, 1);
+    grid->addWidget(priblist, 0, 0, 4, 1);
     grid->addWidget(scannet_button, 0, 1);
     grid->addWidget(label_prpath, 1, 1);
     grid->addWidget(prib_path_edit, 2, 1);
     grid->setColumnStretch(0, 1);
+    grid->setRowStretch(3, 1);  // the button and the path field stay together at the top
     controls.label(loc_);
 
     prib_path_edit->installEventFilter(this);

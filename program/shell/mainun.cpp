@@ -323,10 +323,11 @@ void Tmainform::build_load_page()
     auto *syom = new QVBoxLayout(groupbox_syom);
     syom_ = new syom_panel(lib_, loc_, [this] { lib_.set_port(port_index, speed_divisors[speed_index]); }, groupbox_syom);
     syom->addWidget(syom_);
-    page->addWidget(GroupBox_direct);
+    // The panel shown takes the rest of the page: the device list and the
+    // storage's file list get every line the window has room for.
+    page->addWidget(GroupBox_direct, 1);
     page->addWidget(GroupBox_commut, 1);
     page->addWidget(groupbox_syom, 1);
-    page->addStretch(1);
 
     connect(port_combo, &port_box::opening, this, [this] { port_combo->refresh(port_device); });
     connect(port_combo, &QComboBox::activated, this, [this](int) { port_comboChange(); });
