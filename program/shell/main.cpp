@@ -4,9 +4,12 @@
 #include <vector>
 
 #include <QApplication>
+#include <QDialog>
+#include <QListWidget>
 #include <QPixmap>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QTimer>
 
@@ -24,14 +27,17 @@ namespace {
 // error: used when the program renders pictures of itself.
 class unattended_dialogs : public t5::shell::dialog_service {
 public:
-    // Set while the picture of the erase window is taken: Yes to the
-    // question before the configuration write; No to every other question.
-    bool write_configuration = false;
+    // Set while a picture needs Yes to its question (the configuration
+    // write, the network scan); No to every other question.
+    bool say_yes = false;
+    // Set while a picture needs a window of the program to run (the scan
+    // dialog, the reading of the storage list); other windows are not shown.
+    bool run_windows = false;
 
     int message(QWidget *, const QString &text, const QString &caption, icon, int buttons) override
     {
         std::fprintf(stderr, "lorvex: [%s] %s\n", caption.toUtf8().constData(), text.toUtf8().constData());
-        if (write_configuration && (buttons & yes))
+        if (say_yes && (buttons & yes))
             return yes;
         // A question about saving is answered No: nothing is saved.
         return (buttons & ok) ? ok : (buttons & no) ? no : (buttons & yes) ? yes : cancel;
@@ -40,8 +46,20 @@ public:
     {
         return {};
     }
-    int exec(QDialog &) override { return 0; }
+    int exec(QDialog &d) override { return run_windows ? d.exec() : 0; }
 };
+
+// A picture of a window with its frame where a window manager draws one.
+QPixmap picture_of_window(QWidget *form)
+{
+    QApplication::processEvents();
+    QPixmap picture;
+    if (QScreen *screen = form->screen()) {
+        const QRect frame = form->frameGeometry();
+        picture = screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
+    }
+    return picture.isNull() ? form->grab() : picture;
+}
 
 // Starts a configuration write from the settings tab and, once the meter is
 // half erased, saves a picture of the erase window (with its frame where a
@@ -60,22 +78,64 @@ bool picture_of_erase(t5::shell::Tmainform &w, const QString &file, unattended_d
         if (!form->isVisible() || !bar || !stop || bar->value() < 50)
             return;
         watch.stop();
-        QApplication::processEvents();
-        QPixmap picture;
-        if (QScreen *screen = form->screen()) {
-            const QRect frame = form->frameGeometry();
-            picture = screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
-        }
-        if (picture.isNull())
-            picture = form->grab();
-        saved = picture.save(file);
+        saved = picture_of_window(form).save(file);
         stop->click();
     });
     watch.start(20);
-    dialogs.write_configuration = true;
+    dialogs.say_yes = true;
     write->click();
-    dialogs.write_configuration = false;
+    dialogs.say_yes = false;
     return saved;
+}
+
+// Scans the commutator network from the commutator panel and, once the
+// scan dialog lists its finds, saves a picture of it; then merges the finds
+// into the device list.
+bool picture_of_scan(t5::shell::Tmainform &w, const QString &file, unattended_dialogs &dialogs)
+{
+    auto *scan = w.findChild<QPushButton *>(QStringLiteral("scannet_button"));
+    auto *form = w.findChild<QDialog *>(QStringLiteral("scanprib_form"));
+    auto *found = form ? form->findChild<QWidget *>(QStringLiteral("GroupBox1")) : nullptr;
+    auto *merge = form ? form->findChild<QPushButton *>(QStringLiteral("obyed")) : nullptr;
+    if (!scan || !found || !merge)
+        return false;
+    bool saved = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!form->isVisible() || found->isHidden())
+            return;
+        watch.stop();
+        saved = picture_of_window(form).save(file);
+        merge->click();
+    });
+    watch.start(50);
+    dialogs.say_yes = true;
+    dialogs.run_windows = true;
+    scan->click();
+    dialogs.say_yes = false;
+    dialogs.run_windows = false;
+    return saved;
+}
+
+// Chooses the connection for the download of a picture: 1 through the
+// commutators to the first device of the list, 2 the first file of the
+// portable storage, whose list is read first.
+void choose_connection(t5::shell::Tmainform &w, int connection, unattended_dialogs &dialogs)
+{
+    auto *radio = w.findChild<QRadioButton *>(QStringLiteral("radio_connecttype_%1").arg(connection));
+    if (!radio)
+        return;
+    radio->click();
+    if (connection == 1) {
+        if (auto *list = w.findChild<QListWidget *>(QStringLiteral("priblist")); list && list->count() > 0)
+            list->setCurrentRow(0);
+    } else if (connection == 2) {
+        if (auto *read = w.findChild<QPushButton *>(QStringLiteral("read_syom_button"))) {
+            dialogs.run_windows = true;
+            read->click();
+            dialogs.run_windows = false;
+        }
+    }
 }
 
 }  // namespace
@@ -90,12 +150,18 @@ int main(int argc, char **argv)
     // "/f:" file); the toolkit has taken its own options already.
     // --screenshot-erase FILE then starts a configuration write and saves a
     // picture of the erase window, stopping the erase before anything is
-    // written.
-    enum { screenshot_file, screenshot_page, screenshot_erase };
+    // written. --screenshot-connection 1 downloads through the commutators
+    // from the first device of the list, after --screenshot-scan FILE has
+    // scanned the network, saved a picture of the scan dialog with its
+    // finds and merged them into the list; --screenshot-connection 2 reads
+    // the list of the portable storage and downloads its first file.
+    enum { screenshot_file, screenshot_page, screenshot_erase, screenshot_connection, screenshot_scan };
     static constexpr t5::cmdline::option hidden_options[] = {
         {"--screenshot", t5::cmdline::takes::value, screenshot_file},
         {"--screenshot-tab", t5::cmdline::takes::value, screenshot_page},
         {"--screenshot-erase", t5::cmdline::takes::value, screenshot_erase},
+        {"--screenshot-connection", t5::cmdline::takes::value, screenshot_connection},
+        {"--screenshot-scan", t5::cmdline::takes::value, screenshot_scan},
     };
     std::vector<std::string> words;
     for (const QString &a : QApplication::arguments().mid(1))
@@ -109,6 +175,8 @@ int main(int argc, char **argv)
     const QString screenshot = text_of(screenshot_file, "");
     const QString screenshot_tab = text_of(screenshot_page, "pars_sheet");
     const QString erase_picture = text_of(screenshot_erase, "");
+    const int connection = text_of(screenshot_connection, "0").toInt();
+    const QString scan_picture = text_of(screenshot_scan, "");
     QStringList args;
     for (const std::string &a : line.arguments)
         args.push_back(QString::fromStdString(a));
@@ -141,6 +209,14 @@ int main(int argc, char **argv)
     if (!screenshot.isEmpty()) {
         t5::shell::Tmainform &w = lorvex.main_window();
         w.resize(w.minimumSize());
+        bool scan_saved = true;
+        if (connection == 1 && !scan_picture.isEmpty()) {
+            choose_connection(w, 1, unattended);  // the panel the scan starts from
+            scan_saved = picture_of_scan(w, scan_picture, unattended);
+            std::fprintf(stderr, "lorvex: %s %s\n", scan_saved ? "saved" : "could not save",
+                         scan_picture.toUtf8().constData());
+        }
+        choose_connection(w, connection, unattended);
         w.askbuttonClick();
         if (!w.show_tab(screenshot_tab))
             w.show_tab(QStringLiteral("pars_sheet"));
@@ -156,7 +232,7 @@ int main(int argc, char **argv)
         }
         w.close();
         lorvex.finish();
-        return saved && erase_saved && w.loaded ? 0 : 1;
+        return saved && erase_saved && scan_saved && w.loaded ? 0 : 1;
     }
     return lorvex.run();
 }
