@@ -31,14 +31,16 @@ void mix_cell(uint64_t &h, const cell &c)
         mix(h, b->data(), b->size());
 }
 
-// Checksums of the records and of the downloads, over every column.
+// Checksums of the records (with the downloads each run of them came
+// from) and of the downloads, over every column.
 std::pair<uint64_t, uint64_t> checksums(store &s)
 {
     uint64_t records = 14695981039346656037ull, images = 14695981039346656037ull;
-    s.scan_table("records", [&](const std::vector<cell> &row) {
-        for (const cell &c : row)
-            mix_cell(records, c);
-    });
+    for (const char *table : {"record_sources", "records"})
+        s.scan_table(table, [&](const std::vector<cell> &row) {
+            for (const cell &c : row)
+                mix_cell(records, c);
+        });
     s.scan_table("downloads", [&](const std::vector<cell> &row) {
         for (const cell &c : row)
             mix_cell(images, c);

@@ -1,5 +1,7 @@
-// Decoded values of records.
+// The fields and texts of records.
 #include "decode.h"
+
+#include "lang/strings.h"
 
 namespace t5::history {
 
@@ -18,46 +20,6 @@ record_layout layout_of(const std::string &family, const archive_config &config)
         l.fields[f].position = fl.position[f];
     return l;
 }
-
-decoded_values decode_values(const record_layout &l, const std::vector<uint8_t> &raw)
-{
-    decoded_values v;
-    if (!l.decodable)
-        return v;
-    // The views decode from a 32-byte buffer; a short record reads zeros.
-    uint8_t rec[32] = {};
-    for (size_t i = 0; i < raw.size() && i < sizeof rec; ++i)
-        rec[i] = raw[i];
-    const int32_t notes_pos = l.fields[f_notes].position;
-    const auto number = [&](field_index f) -> std::optional<double> {
-        const tarcdatinf &fi = l.fields[f];
-        if (!fi.present() || fi.position >= static_cast<int32_t>(raw.size()))
-            return std::nullopt;
-        return field_value(rec, fi, notes_pos);
-    };
-    const auto byte = [&](field_index f) -> std::optional<int> {
-        const tarcdatinf &fi = l.fields[f];
-        if (!fi.present() || fi.position >= static_cast<int32_t>(raw.size()))
-            return std::nullopt;
-        return rec[fi.position];
-    };
-    v.volume_flow = number(f_volume_flow);
-    v.steam_flow = number(f_steam_flow);
-    v.total_volume = number(f_total_volume);
-    v.steam_temperature = number(f_steam_temperature);
-    v.notes = byte(f_notes);
-    v.measurement = byte(f_measurement);
-    v.abnormal = byte(f_abnormal);
-    return v;
-}
-
-}  // namespace t5::history
-
-#include "lang/strings.h"
-
-namespace t5::history {
-
-using namespace t5::archive;
 
 std::vector<field_index> shown_columns(const record_layout &l, uint8_t medium)
 {

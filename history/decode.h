@@ -1,9 +1,8 @@
-// The values the views show of a record, decoded as the archive model
-// decodes them, so that the history can be read without this program.
+// The fields of a history's records and the texts the views show of them,
+// worked out from the raw bytes and the archive's descriptor.
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,15 +23,6 @@ struct record_layout {
 };
 record_layout layout_of(const std::string &family, const archive_config &config);
 
-struct decoded_values {
-    std::optional<double> volume_flow, steam_flow, total_volume, steam_temperature;
-    std::optional<int> notes, measurement, abnormal;
-};
-decoded_values decode_values(const record_layout &layout, const std::vector<uint8_t> &raw);
-
-}  // namespace t5::history
-
-namespace t5::history {
 
 // The columns the table view shows for an archive of this layout and
 // medium, in its order, and their header texts in the language.

@@ -54,6 +54,19 @@ std::vector<uint8_t> restore_image(const std::vector<uint8_t> &compressed, int64
     return out;
 }
 
+void by_time(std::vector<stored_record> &records)
+{
+    const auto before = [](const stored_record &a, const stored_record &b) {
+        if (a.time != b.time)
+            return a.time < b.time;
+        if (a.segment != b.segment)
+            return a.segment < b.segment;
+        return a.seq < b.seq;
+    };
+    if (!std::is_sorted(records.begin(), records.end(), before))
+        std::sort(records.begin(), records.end(), before);
+}
+
 std::string segment_fault(int64_t segment, const std::string &what)
 {
     return "segment " + std::to_string(segment) + ": " + what;
@@ -90,24 +103,24 @@ add_result engine_store::add(const download &d)
             ar.how = p.how;
             ar.gap_seconds = p.gap_seconds;
             const int64_t n = static_cast<int64_t>(a.records.size());
-            std::vector<record_row> rows;
-            const auto row = [&](int64_t i, int64_t seq) {
-                record_row r;
-                r.seq = seq;
-                r.time = times[static_cast<size_t>(i)].time;
-                r.inferred = times[static_cast<size_t>(i)].inferred;
-                r.raw = &a.records[static_cast<size_t>(i)];
-                r.values = decode_values(layout, a.records[static_cast<size_t>(i)]);
-                rows.push_back(std::move(r));
+            // Incoming records [from, to) at places offset + i, as one run.
+            const auto write = [&](int64_t segment, int64_t offset, int64_t from, int64_t to) {
+                if (from >= to)
+                    return;
+                std::vector<record_row> rows;
+                rows.reserve(static_cast<size_t>(to - from));
+                for (int64_t i = from; i < to; ++i) {
+                    const size_t at = static_cast<size_t>(i);
+                    rows.push_back({offset + i, times[at].time, times[at].inferred, &a.records[at]});
+                }
+                insert_records(segment, result.download_id, rows);
+                ar.added += to - from;
             };
             if (p.how == placement::appended) {
                 ar.segment = p.segment;
-                for (int64_t i = 0; i < p.before; ++i)
-                    row(i, p.offset + i);
-                for (int64_t i = p.after; i < n; ++i)
-                    row(i, p.offset + i);
-                if (!rows.empty()) {
-                    insert_records(p.segment, result.download_id, rows);
+                write(p.segment, p.offset, 0, p.before);
+                write(p.segment, p.offset, p.after, n);
+                if (ar.added > 0) {
                     // The segment's bounds grow by what was added.
                     const segment_info *s = nullptr;
                     const std::vector<segment_info> segs = held(meter).segments(a.number);
@@ -130,12 +143,9 @@ add_result engine_store::add(const download &d)
                 }
             } else {
                 ar.segment = insert_segment(meter, a.number, a.config, p.how, p.gap_seconds, result.download_id);
-                for (int64_t i = 0; i < n; ++i)
-                    row(i, i);
-                insert_records(ar.segment, result.download_id, rows);
+                write(ar.segment, 0, 0, n);
                 set_bounds(ar.segment, 0, n - 1, times.front().time, times.back().time);
             }
-            ar.added = static_cast<int64_t>(rows.size());
             result.archives.push_back(ar);
         }
         commit();
@@ -143,6 +153,7 @@ add_result engine_store::add(const download &d)
         rollback();
         throw;
     }
+    after_add(result.added());
     return result;
 }
 

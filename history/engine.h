@@ -19,7 +19,6 @@ struct record_row {
     int64_t time = 0;
     bool inferred = false;
     const std::vector<uint8_t> *raw = nullptr;
-    decoded_values values;
 };
 
 // The image as kept: compressed with zlib, with a hash of the original.
@@ -51,10 +50,19 @@ protected:
     virtual held_history &held(int64_t meter) = 0;
     virtual int64_t insert_segment(int64_t meter, int archive, const archive_config &config, placement how,
                                    int64_t gap_seconds, int64_t download) = 0;
+    // Records of consecutive places, all brought by one download.
     virtual void insert_records(int64_t segment, int64_t download, const std::vector<record_row> &rows) = 0;
     virtual void set_bounds(int64_t segment, int64_t first_seq, int64_t last_seq, int64_t first_time,
                             int64_t last_time) = 0;
+    // After an add is committed, with the records it added: an engine may
+    // bring its statistics up to date. The add stands whatever happens here.
+    virtual void after_add(int64_t) noexcept {}
 };
+
+// Puts records in the order store::records gives them: by time, then
+// segment and place. Records read segment by segment are mostly in that
+// order already, which costs one pass to see.
+void by_time(std::vector<stored_record> &records);
 
 // The invariants every engine checks with its own queries, as text.
 std::string segment_fault(int64_t segment, const std::string &what);

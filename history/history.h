@@ -196,6 +196,6 @@ void make_parent_folders(const std::string &path);
 std::string without_password(const std::string &url);
 
 // The schema version this program writes.
-inline constexpr int schema_version = 1;
+inline constexpr int schema_version = 2;
 
 }  // namespace t5::history

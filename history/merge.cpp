@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace t5::history {
@@ -39,9 +40,12 @@ std::vector<overlap> overlaps(const raw_records &window, int64_t first_seq, cons
     if (w == 0 || n == 0)
         return out;
     // Equal records get equal numbers, so the comparison below is exact.
-    std::unordered_map<std::string, int64_t> ids;
+    // The keys look into the records, which outlive the map.
+    std::unordered_map<std::string_view, int64_t> ids;
+    ids.reserve(static_cast<size_t>(n + w));
     const auto id = [&ids](const std::vector<uint8_t> &r) {
-        return ids.emplace(std::string(r.begin(), r.end()), static_cast<int64_t>(ids.size())).first->second;
+        const std::string_view key(reinterpret_cast<const char *>(r.data()), r.size());
+        return ids.emplace(key, static_cast<int64_t>(ids.size())).first->second;
     };
     std::vector<int64_t> a, b;  // incoming, separator, window / window, separator, incoming
     a.reserve(static_cast<size_t>(n + w + 1));

@@ -3,6 +3,8 @@
 // programs taken one after another.
 #include <libpq-fe.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -111,7 +113,8 @@ public:
     void abort_load() noexcept override { rollback(); }
 
     // Runs a statement, preparing it on first use.
-    result run(const char *sql, const params &p = params());
+    // binary: the result's columns in the server's binary form.
+    result run(const char *sql, const params &p = params(), bool binary = false);
     void exec(const std::string &sql);
     [[noreturn]] void fail(const std::string &what) const;
     std::vector<segment_info> segments_of(int64_t meter, int archive);
@@ -142,9 +145,13 @@ protected:
     void insert_records(int64_t segment, int64_t download, const std::vector<record_row> &rows) override;
     void set_bounds(int64_t segment, int64_t first_seq, int64_t last_seq, int64_t first_time,
                     int64_t last_time) override;
+    void after_add(int64_t added) noexcept override;
 
 private:
     void migrate();
+    // Records added through this connection since it last brought the
+    // planner's statistics up to date, and how many call for it again.
+    int64_t unanalyzed_ = 0, analyze_after_ = 100000;
     std::string url_;
     PGconn *conn_ = nullptr;
     std::map<const char *, std::string> prepared_;  // statement text -> name
@@ -183,7 +190,7 @@ void pg_store::fail(const std::string &what) const
     throw error("history " + without_password(url_) + ": " + what + (why.empty() ? "" : ": " + why));
 }
 
-result pg_store::run(const char *sql, const params &p)
+result pg_store::run(const char *sql, const params &p, bool binary)
 {
     auto it = prepared_.find(sql);
     if (it == prepared_.end()) {
@@ -196,7 +203,7 @@ result pg_store::run(const char *sql, const params &p)
     std::vector<const char *> v;
     std::vector<int> len, fmt;
     p.fill(v, len, fmt);
-    result r(PQexecPrepared(conn_, it->second.c_str(), p.count(), v.data(), len.data(), fmt.data(), 0));
+    result r(PQexecPrepared(conn_, it->second.c_str(), p.count(), v.data(), len.data(), fmt.data(), binary ? 1 : 0));
     const ExecStatusType st = PQresultStatus(r.get());
     if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
         fail("query");
@@ -362,45 +369,38 @@ void copy_number(std::string &line, std::optional<double> v)
         line += buf;
 }
 
-void copy_small(std::string &line, std::optional<int> v)
-{
-    line += v ? std::to_string(*v) : std::string("\\N");
-}
-
 }  // namespace
 
 void pg_store::insert_records(int64_t segment, int64_t download, const std::vector<record_row> &rows)
 {
-    result start(PQexec(conn_, "COPY records (segment, seq, time, inferred, raw, download, volume_flow, steam_flow, "
-                               "total_volume, steam_temperature, notes, measurement, abnormal) FROM STDIN"));
+    if (rows.empty())
+        return;
+    run("INSERT INTO record_sources (segment, first_seq, last_seq, download) VALUES ($1, $2, $3, $4)",
+        params().add(segment).add(rows.front().seq).add(rows.back().seq).add(download));
+    result start(PQexec(conn_, "COPY records (segment, seq, time, inferred, raw) FROM STDIN"));
     if (PQresultStatus(start.get()) != PGRES_COPY_IN)
         fail("copy");
     static const char digits[] = "0123456789abcdef";
     std::string chunk;
-    const std::string seg = std::to_string(segment) + '\t', dl = std::to_string(download) + '\t';
+    chunk.reserve((1 << 16) + 256);
+    char seg[24];
+    const size_t seg_len = static_cast<size_t>(std::to_chars(seg, seg + sizeof seg, segment).ptr - seg);
+    const auto number = [&chunk](int64_t v) {
+        char buf[24];
+        chunk.append(buf, std::to_chars(buf, buf + sizeof buf, v).ptr);
+    };
     for (const record_row &r : rows) {
-        chunk += seg;
-        chunk += std::to_string(r.seq) + '\t' + std::to_string(r.time) + '\t' + (r.inferred ? "1\t" : "0\t");
+        chunk.append(seg, seg_len);
+        chunk += '\t';
+        number(r.seq);
+        chunk += '\t';
+        number(r.time);
+        chunk += r.inferred ? "\t1\t" : "\t0\t";
         chunk += "\\\\x";  // a backslash of the bytea text form, escaped for COPY
         for (uint8_t b : *r.raw) {
             chunk += digits[b >> 4];
             chunk += digits[b & 15];
         }
-        chunk += '\t';
-        chunk += dl;
-        copy_number(chunk, r.values.volume_flow);
-        chunk += '\t';
-        copy_number(chunk, r.values.steam_flow);
-        chunk += '\t';
-        copy_number(chunk, r.values.total_volume);
-        chunk += '\t';
-        copy_number(chunk, r.values.steam_temperature);
-        chunk += '\t';
-        copy_small(chunk, r.values.notes);
-        chunk += '\t';
-        copy_small(chunk, r.values.measurement);
-        chunk += '\t';
-        copy_small(chunk, r.values.abnormal);
         chunk += '\n';
         if (chunk.size() > 1 << 16) {
             if (PQputCopyData(conn_, chunk.data(), static_cast<int>(chunk.size())) != 1)
@@ -427,6 +427,25 @@ void pg_store::set_bounds(int64_t segment, int64_t first_seq, int64_t last_seq, 
 {
     run("UPDATE segments SET first_seq = $2, last_seq = $3, first_time = $4, last_time = $5 WHERE id = $1",
         params().add(segment).add(first_seq).add(last_seq).add(first_time).add(last_time));
+}
+
+void pg_store::after_add(int64_t added) noexcept
+{
+    // A table that grows by much at once (the first collection of a fleet)
+    // leaves the planner with figures of a small one until the server's own
+    // autovacuum catches up; reads in between would pick poor plans. The
+    // threshold grows with the table, so large histories are sampled
+    // seldom.
+    unanalyzed_ += added;
+    if (unanalyzed_ < analyze_after_)
+        return;
+    unanalyzed_ = 0;
+    result r(PQexec(conn_, "ANALYZE segments, records"));
+    if (PQresultStatus(r.get()) != PGRES_COMMAND_OK)
+        return;  // the server's autovacuum does it later
+    result n(PQexec(conn_, "SELECT reltuples::bigint FROM pg_class WHERE oid = 'records'::regclass"));
+    if (PQresultStatus(n.get()) == PGRES_TUPLES_OK && PQntuples(n.get()) == 1)
+        analyze_after_ = std::max<int64_t>(100000, integer(n.get(), 0, 0) / 5);
 }
 
 std::vector<segment_info> pg_store::segments_of(int64_t meter, int archive)
@@ -515,25 +534,43 @@ std::vector<segment_info> pg_store::segments(int64_t serial, const std::string &
     return segments_of(integer(r.get(), 0, 0), 0);
 }
 
+namespace {
+
+// An integer column of a binary result: big-endian, of its type's width.
+int64_t binary_integer(PGresult *r, int row, int col)
+{
+    const auto *p = reinterpret_cast<const uint8_t *>(PQgetvalue(r, row, col));
+    const int n = PQgetlength(r, row, col);
+    uint64_t v = n > 0 && (p[0] & 0x80) ? ~uint64_t {0} : 0;  // the sign, for the narrower types
+    for (int i = 0; i < n; ++i)
+        v = v << 8 | p[i];
+    return static_cast<int64_t>(v);
+}
+
+}  // namespace
+
 std::vector<stored_record> pg_store::records(int64_t serial, const std::string &family, int archive, int64_t from,
                                              int64_t to)
 {
-    result r = run("SELECT r.segment, r.seq, r.time, r.inferred, r.raw FROM meters m "
-                   "JOIN segments s ON s.meter = m.id JOIN records r ON r.segment = s.id "
-                   "WHERE m.serial = $1 AND m.family = $2 AND s.archive = $3 AND s.last_time >= $4 "
-                   "AND s.first_time <= $5 AND r.time BETWEEN $4 AND $5 ORDER BY r.time, r.segment, r.seq",
-                   params().add(serial).add(family).add(static_cast<int64_t>(archive)).add(from).add(to));
+    result r = run("SELECT r.segment, r.seq, r.time, r.inferred, r.raw FROM segments s "
+                   "JOIN records r ON r.segment = s.id "
+                   "WHERE s.meter = (SELECT id FROM meters WHERE serial = $1 AND family = $2) AND s.archive = $3 "
+                   "AND s.last_time >= $4 AND s.first_time <= $5 AND r.time BETWEEN $4 AND $5",
+                   params().add(serial).add(family).add(static_cast<int64_t>(archive)).add(from).add(to), true);
+    PGresult *q = r.get();
     std::vector<stored_record> out;
-    out.reserve(static_cast<size_t>(PQntuples(r.get())));
-    for (int i = 0; i < PQntuples(r.get()); ++i) {
+    out.reserve(static_cast<size_t>(PQntuples(q)));
+    for (int i = 0; i < PQntuples(q); ++i) {
         stored_record x;
-        x.segment = integer(r.get(), i, 0);
-        x.seq = integer(r.get(), i, 1);
-        x.time = integer(r.get(), i, 2);
-        x.inferred = integer(r.get(), i, 3) != 0;
-        x.raw = bytes(r.get(), i, 4);
+        x.segment = binary_integer(q, i, 0);
+        x.seq = binary_integer(q, i, 1);
+        x.time = binary_integer(q, i, 2);
+        x.inferred = binary_integer(q, i, 3) != 0;
+        const auto *raw = reinterpret_cast<const uint8_t *>(PQgetvalue(q, i, 4));
+        x.raw.assign(raw, raw + PQgetlength(q, i, 4));
         out.push_back(std::move(x));
     }
+    by_time(out);
     return out;
 }
 
@@ -542,7 +579,7 @@ std::vector<std::string> pg_store::check()
     std::vector<std::string> faults;
     // The server checks its pages as it reads them: reading every table
     // through brings damage to light as an error.
-    for (const char *table : {"meters", "downloads", "descriptors", "segments", "records"}) {
+    for (const char *table : {"meters", "downloads", "descriptors", "segments", "record_sources", "records"}) {
         result r(PQexec(conn_, (std::string("SELECT count(*) FROM ") + table).c_str()));
         if (PQresultStatus(r.get()) != PGRES_TUPLES_OK)
             faults.push_back(std::string("postgresql: ") + table + ": " + PQerrorMessage(conn_));

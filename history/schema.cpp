@@ -6,10 +6,16 @@
 namespace t5::history {
 
 // Version 1. Times are seconds (see history.h); records are kept in the
-// order of their segment without a row id of their own, the decoded values
-// NULL where the archive does not hold the field. Records name their
-// segment and download without a foreign key, which would cost a lookup
-// per record; `history check` looks for records that lost either.
+// order of their segment without a row id of their own. Records name their
+// segment without a foreign key, which would cost a lookup per record;
+// `history check` looks for records that lost it.
+//
+// Version 2 keeps a record as small as it can be: its place, its time and
+// its raw bytes. The values the views show are worked out from the raw
+// bytes and the segment's descriptor when the history is read, as they are
+// for an archive file, so a record is never held twice in two forms. Which
+// download brought a record is kept once per run of places it brought
+// (record_sources), not in every record.
 const char *const sqlite_migrations[schema_version] = {
     R"(
 CREATE TABLE meters (
@@ -58,6 +64,30 @@ CREATE TABLE records (
     volume_flow REAL, steam_flow REAL, total_volume REAL, steam_temperature REAL,
     notes INTEGER, measurement INTEGER, abnormal INTEGER,
     PRIMARY KEY (segment, seq)) WITHOUT ROWID;
+)",
+    R"(
+CREATE TABLE record_sources (
+    segment INTEGER NOT NULL,
+    first_seq INTEGER NOT NULL,
+    last_seq INTEGER NOT NULL,
+    download INTEGER NOT NULL,
+    PRIMARY KEY (segment, first_seq)) WITHOUT ROWID;
+INSERT INTO record_sources (segment, first_seq, last_seq, download)
+    SELECT segment, min(seq), max(seq), download FROM (
+        SELECT segment, seq, download, seq - row_number() OVER (PARTITION BY segment, download ORDER BY seq) AS run
+        FROM records)
+    GROUP BY segment, download, run;
+CREATE TABLE records_2 (
+    segment INTEGER NOT NULL,
+    seq INTEGER NOT NULL,
+    time INTEGER NOT NULL,
+    inferred INTEGER NOT NULL,
+    raw BLOB NOT NULL,
+    PRIMARY KEY (segment, seq)) WITHOUT ROWID;
+INSERT INTO records_2 (segment, seq, time, inferred, raw)
+    SELECT segment, seq, time, inferred, raw FROM records ORDER BY segment, seq;
+DROP TABLE records;
+ALTER TABLE records_2 RENAME TO records;
 )",
 };
 
@@ -111,13 +141,51 @@ CREATE TABLE records (
     notes SMALLINT, measurement SMALLINT, abnormal SMALLINT,
     PRIMARY KEY (segment, seq));
 )",
+    R"(
+CREATE TABLE record_sources (
+    segment BIGINT NOT NULL,
+    first_seq BIGINT NOT NULL,
+    last_seq BIGINT NOT NULL,
+    download BIGINT NOT NULL,
+    PRIMARY KEY (segment, first_seq));
+INSERT INTO record_sources (segment, first_seq, last_seq, download)
+    SELECT segment, min(seq), max(seq), download FROM (
+        SELECT segment, seq, download, seq - row_number() OVER (PARTITION BY segment, download ORDER BY seq) AS run
+        FROM records) x
+    GROUP BY segment, download, run;
+CREATE TABLE records_2 (
+    segment BIGINT NOT NULL,
+    seq BIGINT NOT NULL,
+    time BIGINT NOT NULL,
+    inferred SMALLINT NOT NULL,
+    raw BYTEA NOT NULL,
+    PRIMARY KEY (segment, seq));
+INSERT INTO records_2 (segment, seq, time, inferred, raw)
+    SELECT segment, seq, time, inferred, raw FROM records ORDER BY segment, seq;
+DROP TABLE records;
+ALTER TABLE records_2 RENAME TO records;
+ALTER TABLE records RENAME CONSTRAINT records_2_pkey TO records_pkey;
+ANALYZE records;
+)",
 };
 
 const char *const invariant_queries[] = {
-    // Every record belongs to a segment and a download.
-    "SELECT r.segment, 'holds a record of a missing segment or download' FROM records r "
-    "WHERE NOT EXISTS (SELECT 1 FROM segments s WHERE s.id = r.segment) "
-    "OR NOT EXISTS (SELECT 1 FROM downloads d WHERE d.id = r.download) GROUP BY r.segment",
+    // Every record belongs to a segment.
+    "SELECT r.segment, 'holds a record of a missing segment' FROM records r "
+    "WHERE NOT EXISTS (SELECT 1 FROM segments s WHERE s.id = r.segment) GROUP BY r.segment",
+    // Every run of places names a download and a segment that exist.
+    "SELECT x.segment, 'places ' || x.first_seq || '..' || x.last_seq || ' name a missing download or segment' "
+    "FROM record_sources x WHERE NOT EXISTS (SELECT 1 FROM downloads d WHERE d.id = x.download) "
+    "OR NOT EXISTS (SELECT 1 FROM segments s WHERE s.id = x.segment)",
+    // The runs of a segment cover its places, each place once.
+    "SELECT s.id, 'has downloads named for ' || coalesce(sum(x.last_seq - x.first_seq + 1), 0) || "
+    "' places, not for places ' || s.first_seq || '..' || s.last_seq "
+    "FROM segments s LEFT JOIN record_sources x ON x.segment = s.id GROUP BY s.id, s.first_seq, s.last_seq "
+    "HAVING coalesce(sum(x.last_seq - x.first_seq + 1), 0) <> s.last_seq - s.first_seq + 1 "
+    "OR coalesce(min(x.first_seq), s.first_seq) <> s.first_seq OR coalesce(max(x.last_seq), s.last_seq) <> s.last_seq",
+    "SELECT segment, 'names two downloads for place ' || first_seq FROM ("
+    "SELECT segment, first_seq, last_seq, lag(last_seq) OVER (PARTITION BY segment ORDER BY first_seq) AS prev "
+    "FROM record_sources) x WHERE first_seq <= prev OR last_seq < first_seq",
     // A segment holds exactly the places between its bounds.
     "SELECT s.id, 'holds ' || count(r.seq) || ' records for places ' || s.first_seq || '..' || s.last_seq "
     "FROM segments s LEFT JOIN records r ON r.segment = s.id GROUP BY s.id, s.first_seq, s.last_seq "
@@ -151,7 +219,7 @@ const char *const summary_query =
 const char *const counts_query = "SELECT (SELECT count(*) FROM meters), (SELECT count(*) FROM downloads), "
                                  "(SELECT count(*) FROM segments), (SELECT count(*) FROM records)";
 
-const table_columns copy_tables[5] = {
+const table_columns copy_tables[6] = {
     {"meters", "id, serial, family", "iit", "id", true},
     {"downloads", "id, meter, taken_at, source, clock, medium, image, image_size, image_hash", "iiittibii", "id", true},
     {"descriptors",
@@ -161,10 +229,8 @@ const table_columns copy_tables[5] = {
      "id, meter, archive, period, reccount, reclen, datsel1, datsel2, datsel3, datsel4, started_as, gap_seconds, "
      "download, first_seq, last_seq, first_time, last_time",
      "iiiiiiiiiitiiiiii", "id", true},
-    {"records",
-     "segment, seq, time, inferred, raw, download, volume_flow, steam_flow, total_volume, steam_temperature, notes, "
-     "measurement, abnormal",
-     "iiiibirrrriii", "segment, seq", false},
+    {"record_sources", "segment, first_seq, last_seq, download", "iiii", "segment, first_seq", false},
+    {"records", "segment, seq, time, inferred, raw", "iiiib", "segment, seq", false},
 };
 
 std::string clock_text(const meter_clock &c)

@@ -32,7 +32,7 @@ struct table_columns {
     const char *order;
     bool identity;  // the first column is a generated id
 };
-extern const table_columns copy_tables[5];
+extern const table_columns copy_tables[6];
 
 // The meter's clock as "MM-DD HH:MM", empty when it was bad.
 std::string clock_text(const meter_clock &c);

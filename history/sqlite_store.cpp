@@ -65,6 +65,8 @@ public:
         sqlite3_reset(s_);
         sqlite3_clear_bindings(s_);
     }
+    // Ready to run again with the values bound so far.
+    void rewind() { sqlite3_reset(s_); }
 
 private:
     statement &check(int rc);
@@ -186,7 +188,10 @@ private:
 
 sqlite_store::sqlite_store(const std::string &path, int busy_ms) : path_(path), busy_ms_(busy_ms)
 {
-    const int rc = sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    // One store is used by one thread at a time (its statements are its
+    // own), so SQLite need not lock around every call.
+    const int rc = sqlite3_open_v2(path.c_str(), &db_,
+                                   SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
     if (rc != SQLITE_OK) {
         const std::string why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
         sqlite3_close(db_);
@@ -208,7 +213,12 @@ sqlite_store::sqlite_store(const std::string &path, int busy_ms) : path_(path), 
                 throw error(path + " is a database of another program, not a meter history; it was not touched");
         }
         exec("PRAGMA journal_mode = WAL");
-        exec("PRAGMA synchronous = FULL");
+        // With the write-ahead log, NORMAL writes every commit to the log
+        // before the add returns and syncs at checkpoints: a killed program
+        // loses nothing it added and never leaves half an add; a power cut
+        // may lose the newest adds, never the history's consistency.
+        exec("PRAGMA synchronous = NORMAL");
+        exec("PRAGMA cache_size = -16384");
         exec("PRAGMA foreign_keys = ON");
         migrate();
         held_ = std::make_unique<sqlite_held>(*this);
@@ -409,17 +419,20 @@ int64_t sqlite_store::insert_segment(int64_t meter, int archive, const archive_c
 
 void sqlite_store::insert_records(int64_t segment, int64_t download, const std::vector<record_row> &rows)
 {
-    statement &q = sql("INSERT INTO records (segment, seq, time, inferred, raw, download, volume_flow, steam_flow, "
-                       "total_volume, steam_temperature, notes, measurement, abnormal) "
-                       "VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13)");
+    if (rows.empty())
+        return;
+    {
+        use q(sql("INSERT INTO record_sources (segment, first_seq, last_seq, download) VALUES (?1, ?2, ?3, ?4)"));
+        q->bind(1, segment).bind(2, rows.front().seq).bind(3, rows.back().seq).bind(4, download).run();
+    }
+    statement &q = sql("INSERT INTO records (segment, seq, time, inferred, raw) VALUES (?1, ?2, ?3, ?4, ?5)");
+    use u(q);
+    // Only what changes from one record to the next is bound again.
+    q.bind(1, segment);
     for (const record_row &r : rows) {
-        use u(q);
-        q.bind(1, segment).bind(2, r.seq).bind(3, r.time).bind(4, static_cast<int64_t>(r.inferred));
-        q.bind(5, *r.raw).bind(6, download);
-        q.bind(7, r.values.volume_flow).bind(8, r.values.steam_flow).bind(9, r.values.total_volume);
-        q.bind(10, r.values.steam_temperature).bind(11, r.values.notes).bind(12, r.values.measurement);
-        q.bind(13, r.values.abnormal);
+        q.bind(2, r.seq).bind(3, r.time).bind(4, static_cast<int64_t>(r.inferred)).bind(5, *r.raw);
         q.run();
+        q.rewind();
     }
 }
 
@@ -465,10 +478,9 @@ std::vector<stored_record> sqlite_store::records(int64_t serial, const std::stri
                                                  int64_t from, int64_t to)
 {
     std::vector<stored_record> out;
-    use q(sql("SELECT r.segment, r.seq, r.time, r.inferred, r.raw FROM meters m "
-              "JOIN segments s ON s.meter = m.id JOIN records r ON r.segment = s.id "
-              "WHERE m.serial = ?1 AND m.family = ?2 AND s.archive = ?3 AND s.last_time >= ?4 AND s.first_time <= ?5 "
-              "AND r.time BETWEEN ?4 AND ?5 ORDER BY r.time, r.segment, r.seq"));
+    use q(sql("SELECT r.segment, r.seq, r.time, r.inferred, r.raw FROM segments s JOIN records r ON r.segment = s.id "
+              "WHERE s.meter = (SELECT id FROM meters WHERE serial = ?1 AND family = ?2) AND s.archive = ?3 "
+              "AND s.last_time >= ?4 AND s.first_time <= ?5 AND r.time BETWEEN ?4 AND ?5"));
     q->bind(1, serial).bind(2, family).bind(3, static_cast<int64_t>(archive)).bind(4, from).bind(5, to);
     while (q->step()) {
         stored_record r;
@@ -479,6 +491,7 @@ std::vector<stored_record> sqlite_store::records(int64_t serial, const std::stri
         r.raw = q->blob(4);
         out.push_back(std::move(r));
     }
+    by_time(out);
     return out;
 }
 

@@ -37,7 +37,7 @@ TEST(PostgresqlHistory, NewerSchemaAndForeignTablesAreNotTouched)
     db.store->add(download_of(timed_hourly, 0, 10));
     db.store.reset();
     one_value(db.url, "UPDATE tovra_schema SET version = 7");
-    EXPECT_NE(open_error(db.url).find("has schema 7, newer than this program's 1; it was not touched"),
+    EXPECT_NE(open_error(db.url).find("has schema 7, newer than this program's 2; it was not touched"),
               std::string::npos)
         << open_error(db.url);
     EXPECT_EQ(one_value(db.url, "SELECT version FROM tovra_schema"), "7");

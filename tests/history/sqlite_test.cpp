@@ -51,7 +51,7 @@ TEST(SqliteHistory, RefusesWhatItMustNotTouch)
     const std::string newer = dir.file("newer.sqlite");
     raw_sql(newer, "CREATE TABLE future (x); PRAGMA user_version = 7;");
     const std::string before = file_bytes(newer);
-    EXPECT_NE(open_error("sqlite:" + newer).find("schema 7, newer than this program's 1; it was not touched"),
+    EXPECT_NE(open_error("sqlite:" + newer).find("schema 7, newer than this program's 2; it was not touched"),
               std::string::npos)
         << open_error("sqlite:" + newer);
     EXPECT_EQ(file_bytes(newer), before);
