@@ -7,7 +7,9 @@
 //     second, bytes on disk per record (SQLite), and reading one meter's
 //     year back.
 // PostgreSQL runs in a private server started here (with fsync on), or at
-// the URL in TOVRA_BENCH_POSTGRESQL.
+// the URL in TOVRA_BENCH_POSTGRESQL (then both parts share its database and
+// its size is not told). The figures come out side by side with their
+// goals at the end.
 // Usage: bench_history [meters (default 1000)] [sqlite|postgresql|both]
 #include <chrono>
 #include <ctime>
@@ -16,7 +18,11 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <stdexcept>
 #include <string>
+#include <vector>
+
+#include <libpq-fe.h>
 
 #include "history.h"
 #include "pg_cluster.h"
@@ -142,60 +148,148 @@ int64_t file_size(const std::string &path)
     return n;
 }
 
-void largest_archive(const std::string &name, const std::string &url)
+// What the history's tables take in a PostgreSQL database, indexes and
+// TOAST included; -1 when it cannot be told.
+int64_t postgresql_size(const std::string &url)
+{
+    PGconn *c = PQconnectdb(url.c_str());
+    PGresult *r = PQexec(c, "SELECT sum(pg_total_relation_size(c.oid))::bigint FROM pg_class c "
+                            "WHERE c.relname IN ('tovra_schema', 'meters', 'downloads', 'descriptors', 'segments', "
+                            "'record_sources', 'records') AND c.relkind = 'r'");
+    const int64_t n = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1 && !PQgetisnull(r, 0, 0)
+                          ? std::strtoll(PQgetvalue(r, 0, 0), nullptr, 10)
+                          : -1;
+    PQclear(r);
+    PQfinish(c);
+    return n;
+}
+
+// A time in the wall clock and in this process's processor time.
+struct timing {
+    double ms = 0, cpu_ms = 0;
+};
+
+class stopwatch {
+public:
+    timing stop() const { return {ms_since(t_), cpu_ms() - c_}; }
+
+private:
+    clock_type::time_point t_ = clock_type::now();
+    double c_ = cpu_ms();
+};
+
+// The figures of one engine.
+struct figures {
+    timing first, again, later;
+    int64_t first_added = 0, again_added = -1, later_added = 0;
+    bool again_recognised = false;
+    int meters = 0;
+    int64_t year_added = 0;
+    timing year;
+    double build_cpu_ms = 0;  // making the synthetic downloads, not counted
+    timing read;
+    size_t read_records = 0;
+    double bytes_per_record = -1;
+};
+
+void largest_archive(const std::string &url, figures &f)
 {
     auto h = open_store(url);
     const download d = minute_ring(0, 7872);
     const download later_d = minute_ring(60, 7872 + 60);
-    auto t = clock_type::now();
-    double c = cpu_ms();
-    const add_result first = h->add(d);
-    const double first_ms = ms_since(t), first_cpu = cpu_ms() - c;
-    t = clock_type::now();
-    c = cpu_ms();
+    stopwatch w1;
+    f.first_added = h->add(d).added();
+    f.first = w1.stop();
+    stopwatch w2;
     const add_result again = h->add(d);
-    const double again_ms = ms_since(t), again_cpu = cpu_ms() - c;
-    t = clock_type::now();
-    c = cpu_ms();
-    const add_result later = h->add(later_d);
-    const double later_ms = ms_since(t), later_cpu = cpu_ms() - c;
-    std::printf("%-10s largest archive: add %.1f ms (cpu %.1f ms, %lld records); same file again %.1f ms (cpu %.1f "
-                "ms, %lld records%s); an hour later %.1f ms (cpu %.1f ms, %lld records, %s)\n",
-                name.c_str(), first_ms, first_cpu, static_cast<long long>(first.added()), again_ms, again_cpu,
-                static_cast<long long>(again.added()), again.duplicate ? ", recognised" : "", later_ms, later_cpu,
-                static_cast<long long>(later.added()),
-                later.archives.empty() ? "-" : placement_name(later.archives[0].how));
+    f.again = w2.stop();
+    f.again_added = again.added();
+    f.again_recognised = again.duplicate;
+    stopwatch w3;
+    f.later_added = h->add(later_d).added();
+    f.later = w3.stop();
 }
 
-void year_of_meters(const std::string &name, const std::string &url, int meters, const std::string &file)
+void year_of_meters(const std::string &url, int meters, figures &f)
 {
     auto h = open_store(url);
     constexpr int64_t year = 8760, ring = 7872;
-    int64_t added = 0;
-    double build_cpu = 0;  // making the synthetic downloads, not counted
-    auto t = clock_type::now();
-    double c = cpu_ms();
+    f.meters = meters;
+    stopwatch w;
     for (int m = 0; m < meters; ++m) {
-        double b = cpu_ms();
+        const double b = cpu_ms();
+        // Two downloads whose rings overlap make the year of a meter.
         const download d1 = hourly(100000 + m, 0, ring), d2 = hourly(100000 + m, year - ring, year);
-        build_cpu += cpu_ms() - b;
-        added += h->add(d1).added();
-        added += h->add(d2).added();
+        f.build_cpu_ms += cpu_ms() - b;
+        f.year_added += h->add(d1).added();
+        f.year_added += h->add(d2).added();
     }
-    const double add_s = ms_since(t) / 1000.0, add_cpu_s = (cpu_ms() - c - build_cpu) / 1000.0;
-    t = clock_type::now();
-    c = cpu_ms();
-    const auto recs = h->records(100000 + meters / 2, "statd2", 1, INT64_MIN / 2, INT64_MAX / 2);
-    const double read_ms = ms_since(t), read_cpu = cpu_ms() - c;
-    std::printf("%-10s %d meters x a year hourly: %lld records in %.1f s = %.0f records/s (cpu %.0f records/s); "
-                "one meter's year (%zu records) read in %.2f ms (cpu %.2f ms)",
-                name.c_str(), meters, static_cast<long long>(added), add_s, static_cast<double>(added) / add_s,
-                static_cast<double>(added) / add_cpu_s, recs.size(), read_ms, read_cpu);
-    if (!file.empty()) {
-        h.reset();
-        std::printf("; %.1f bytes per record on disk", static_cast<double>(file_size(file)) / static_cast<double>(added));
-    }
+    f.year = w.stop();
+    f.year.cpu_ms -= f.build_cpu_ms;
+    stopwatch r;
+    f.read_records = h->records(100000 + meters / 2, "statd2", 1, INT64_MIN / 2, INT64_MAX / 2).size();
+    f.read = r.stop();
+}
+
+std::string ms_text(const timing &t)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.1f ms (cpu %.1f)", t.ms, t.cpu_ms);
+    return buf;
+}
+
+std::string rate_text(int64_t n, const timing &t)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.0f/s (cpu %.0f/s)", static_cast<double>(n) / (t.ms / 1000.0),
+                  static_cast<double>(n) / (t.cpu_ms / 1000.0));
+    return buf;
+}
+
+// The figures of the engines side by side, one line each, with the goal.
+void print(const std::vector<std::pair<std::string, figures>> &engines)
+{
+    struct line {
+        const char *what, *goal;
+        std::string (*text)(const figures &);
+    };
+    const line lines[] = {
+        {"largest archive (7,872 records) added", "<= 20 ms",
+         [](const figures &f) { return ms_text(f.first) + ", " + std::to_string(f.first_added) + " rows"; }},
+        {"the same file again", "<= 10 ms, 0 rows",
+         [](const figures &f) {
+             return ms_text(f.again) + ", " + std::to_string(f.again_added) + " rows" +
+                    (f.again_recognised ? ", recognised" : "");
+         }},
+        {"an hour later (60 new records)", "",
+         [](const figures &f) { return ms_text(f.later) + ", " + std::to_string(f.later_added) + " rows"; }},
+        {"a year hourly of every meter, added", ">= 300000/s",
+         [](const figures &f) {
+             return std::to_string(f.year_added) + " in " + std::to_string(static_cast<int>(f.year.ms / 1000.0 + 0.5)) +
+                    " s: " + rate_text(f.year_added, f.year);
+         }},
+        {"on disk per record", "<= 40 bytes",
+         [](const figures &f) {
+             char buf[32];
+             std::snprintf(buf, sizeof buf, "%.1f bytes", f.bytes_per_record);
+             return f.bytes_per_record < 0 ? std::string("-") : std::string(buf);
+         }},
+        {"one meter's year read back", "<= 5 ms",
+         [](const figures &f) { return ms_text(f.read) + ", " + std::to_string(f.read_records) + " rows"; }},
+    };
+    std::printf("%-40s %-18s", "figure", "goal");
+    for (const auto &e : engines)
+        std::printf(" %-40s", e.first.c_str());
     std::printf("\n");
+    for (const line &l : lines) {
+        std::printf("%-40s %-18s", l.what, l.goal);
+        for (const auto &e : engines)
+            std::printf(" %-40s", l.text(e.second).c_str());
+        std::printf("\n");
+    }
+    if (!engines.empty())
+        std::printf("(%d meters; times are wall clock with this process's processor time in brackets)\n",
+                    engines.front().second.meters);
 }
 
 }  // namespace
@@ -207,10 +301,15 @@ int main(int argc, char **argv)
     const std::string which = argc > 2 ? argv[2] : "both";
     const std::string dir = std::filesystem::temp_directory_path() / ("tovra-bench-history-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
+    std::vector<std::pair<std::string, figures>> engines;
+    int status = 0;
     try {
         if (which != "postgresql") {
-            largest_archive("sqlite", "sqlite:" + dir + "/largest.sqlite");
-            year_of_meters("sqlite", "sqlite:" + dir + "/year.sqlite", meters, dir + "/year.sqlite");
+            figures f;
+            largest_archive("sqlite:" + dir + "/largest.sqlite", f);
+            year_of_meters("sqlite:" + dir + "/year.sqlite", meters, f);
+            f.bytes_per_record = static_cast<double>(file_size(dir + "/year.sqlite")) / static_cast<double>(f.year_added);
+            engines.emplace_back("sqlite", f);
         }
         if (which != "sqlite") {
             std::unique_ptr<testing::pg_cluster> server;
@@ -219,22 +318,26 @@ int main(int argc, char **argv)
                 first = second = env;
             } else {
                 server = std::make_unique<testing::pg_cluster>(true);
-                if (!server->running()) {
-                    std::printf("postgresql: %s\n", server->reason().c_str());
-                    std::filesystem::remove_all(dir);
-                    return 1;
-                }
+                if (!server->running())
+                    throw std::runtime_error("postgresql: " + server->reason());
                 first = server->create_database();
                 second = server->create_database();
             }
-            largest_archive("postgresql", first);
-            year_of_meters("postgresql", second, meters, "");
+            figures f;
+            largest_archive(first, f);
+            year_of_meters(second, meters, f);
+            if (first != second) {
+                const int64_t size = postgresql_size(second);
+                if (size >= 0)
+                    f.bytes_per_record = static_cast<double>(size) / static_cast<double>(f.year_added);
+            }
+            engines.emplace_back("postgresql", f);
         }
     } catch (const std::exception &e) {
         std::printf("failed: %s\n", e.what());
-        std::filesystem::remove_all(dir);
-        return 1;
+        status = 1;
     }
+    print(engines);
     std::filesystem::remove_all(dir);
-    return 0;
+    return status;
 }
