@@ -202,7 +202,6 @@ TEST_F(ScanDialogTest, ScanOfASimulatedTreeMergedIntoAFullList)
     lib_ = {};
     t5::shell::bind_library(lib_, &t5_export_by_ordinal);
     start_sim({"--tree", "c[2=m,5=c[0=m]]"});
-    t5commut_scantimeout(0.1f);
     std::string lines;
     for (int n = 0; n < 101; ++n) {
         const std::string k = "prib_" + std::to_string(n);
@@ -228,7 +227,6 @@ TEST_F(ScanDialogTest, ScanOfASimulatedTreeMergedIntoAFullList)
     };
     dialogs_.answers = {dialog_service::yes};
     control<QPushButton>(window(), QStringLiteral("scannet_button"))->click();
-    t5commut_scantimeout(0.4f);
     ASSERT_TRUE(finished);
     EXPECT_EQ(listed, (QStringList {QStringLiteral("Boiler room (2)"), QStringLiteral("5\\0")}));
     const QStringList shown = shown_list();
