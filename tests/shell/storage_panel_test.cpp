@@ -100,6 +100,51 @@ TEST_F(StoragePanelTest, AFailureAtFile3Of10KeepsTheLinesRead)
     EXPECT_EQ(dialogs_.messages[0].kind, dialog_service::icon::error);
 }
 
+// A storage that answers wrongly after a good reading: the header's fault
+// leaves the last reading as it was; an entry's fault keeps the new header
+// and the lines read before it (none); an invalid time is no fault.
+TEST_F(StoragePanelTest, AFaultyStorageSaysSoAndKeepsWhatWasRead)
+{
+    struct row {
+        const char *fault;
+        bool message;          // "Error of connection" once
+        bool old_list_stays;   // the header and lines of the good reading
+        int lines;
+    } rows[] = {
+        {"storage-head-sum", true, true, 3},
+        {"storage-entry-sum", true, false, 0},
+        {"storage-entry-index", true, false, 0},
+        {"storage-entry-time", false, false, 2},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.fault);
+        TearDown();
+        dialogs_.messages.clear();
+        SetUp();
+        start_with_storage(3);
+        read_list();
+        ASSERT_EQ(list->count(), 3);
+        const QString old_head = head->text();
+        const QString old_first = list->item(0)->text();
+
+        start_sim({"--storage-files", "2", "--fault", r.fault});
+        read_list();
+        if (r.message) {
+            ASSERT_EQ(dialogs_.messages.size(), 1u);
+            EXPECT_EQ(dialogs_.messages[0].text, ru(1205));
+        } else {
+            EXPECT_TRUE(dialogs_.messages.empty());
+        }
+        ASSERT_EQ(list->count(), r.lines);
+        EXPECT_EQ(head->text() == old_head, r.old_list_stays) << head->text().toStdString();
+        if (r.old_list_stays) {
+            EXPECT_EQ(list->item(0)->text(), old_first);
+        }
+        for (int i = 0; i < list->count() && !r.old_list_stays; ++i)
+            EXPECT_TRUE(list->item(i)->text().contains(QStringLiteral(", 0:00; "))) << list->item(i)->text().toStdString();
+    }
+}
+
 TEST_F(StoragePanelTest, ClearingAsksTwiceAndSendsNothingUnlessConfirmed)
 {
     struct row {
