@@ -199,6 +199,7 @@ TEST_F(CommutPanelTest, DownloadSwitchesAlongThePathFirst)
     } rows[] = {
         {"c[2=m:3,5=c[0=m]]", "5\\0", true},
         {"c:silent[2=m]", "2", false},
+        {"c[5=c:wrong-hop[0=m]]", "5\\0", false},  // the second commutator answers its hop wrongly
         {"c[2=m]", "9", false},  // a channel no commutator has: the library says why
     };
     for (const row &r : rows) {
