@@ -64,6 +64,17 @@ private:
 int64_t integer(PGresult *r, int row, int col) { return std::strtoll(PQgetvalue(r, row, col), nullptr, 10); }
 std::string text(PGresult *r, int row, int col) { return std::string(PQgetvalue(r, row, col), PQgetlength(r, row, col)); }
 
+// An integer column of a binary result: big-endian, of its type's width.
+int64_t binary_integer(PGresult *r, int row, int col)
+{
+    const auto *p = reinterpret_cast<const uint8_t *>(PQgetvalue(r, row, col));
+    const int n = PQgetlength(r, row, col);
+    uint64_t v = n > 0 && (p[0] & 0x80) ? ~uint64_t {0} : 0;  // the sign, for the narrower types
+    for (int i = 0; i < n; ++i)
+        v = v << 8 | p[i];
+    return static_cast<int64_t>(v);
+}
+
 int hex(char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; }
 
 // A bytea column in the text form "\x0a0b...".
@@ -480,13 +491,24 @@ std::vector<segment_info> pg_store::segments_of(int64_t meter, int archive)
 
 std::vector<segment_info> pg_held::segments(int archive) { return s_.segments_of(meter, archive); }
 
+namespace {
+
+std::vector<uint8_t> binary_bytes(PGresult *r, int row, int col)
+{
+    const auto *p = reinterpret_cast<const uint8_t *>(PQgetvalue(r, row, col));
+    return std::vector<uint8_t>(p, p + PQgetlength(r, row, col));
+}
+
+}  // namespace
+
 raw_records pg_held::load(int64_t segment, int64_t from, int64_t to)
 {
     result r = s_.run("SELECT raw FROM records WHERE segment = $1 AND seq BETWEEN $2 AND $3 ORDER BY seq",
-                      params().add(segment).add(from).add(to));
+                      params().add(segment).add(from).add(to), true);
     raw_records out;
+    out.reserve(static_cast<size_t>(PQntuples(r.get())));
     for (int i = 0; i < PQntuples(r.get()); ++i)
-        out.push_back(bytes(r.get(), i, 0));
+        out.push_back(binary_bytes(r.get(), i, 0));
     if (static_cast<int64_t>(out.size()) != to - from + 1)
         throw error("the history lacks records of segment " + std::to_string(segment) +
                     "; run `tovra history check`");
@@ -498,10 +520,10 @@ std::vector<std::pair<int64_t, std::vector<uint8_t>>> pg_held::timed(int archive
     result r = s_.run("SELECT r.time, r.raw FROM segments s JOIN records r ON r.segment = s.id "
                       "WHERE s.meter = $1 AND s.archive = $2 AND s.last_time >= $3 AND s.first_time <= $4 "
                       "AND r.time BETWEEN $3 AND $4 AND r.inferred = 0",
-                      params().add(meter).add(static_cast<int64_t>(archive)).add(from).add(to));
+                      params().add(meter).add(static_cast<int64_t>(archive)).add(from).add(to), true);
     std::vector<std::pair<int64_t, std::vector<uint8_t>>> out;
     for (int i = 0; i < PQntuples(r.get()); ++i)
-        out.emplace_back(integer(r.get(), i, 0), bytes(r.get(), i, 1));
+        out.emplace_back(binary_integer(r.get(), i, 0), binary_bytes(r.get(), i, 1));
     return out;
 }
 
@@ -533,21 +555,6 @@ std::vector<segment_info> pg_store::segments(int64_t serial, const std::string &
         return {};
     return segments_of(integer(r.get(), 0, 0), 0);
 }
-
-namespace {
-
-// An integer column of a binary result: big-endian, of its type's width.
-int64_t binary_integer(PGresult *r, int row, int col)
-{
-    const auto *p = reinterpret_cast<const uint8_t *>(PQgetvalue(r, row, col));
-    const int n = PQgetlength(r, row, col);
-    uint64_t v = n > 0 && (p[0] & 0x80) ? ~uint64_t {0} : 0;  // the sign, for the narrower types
-    for (int i = 0; i < n; ++i)
-        v = v << 8 | p[i];
-    return static_cast<int64_t>(v);
-}
-
-}  // namespace
 
 std::vector<stored_record> pg_store::records(int64_t serial, const std::string &family, int archive, int64_t from,
                                              int64_t to)
