@@ -425,14 +425,43 @@ void sqlite_store::insert_records(int64_t segment, int64_t download, const std::
         use q(sql("INSERT INTO record_sources (segment, first_seq, last_seq, download) VALUES (?1, ?2, ?3, ?4)"));
         q->bind(1, segment).bind(2, rows.front().seq).bind(3, rows.back().seq).bind(4, download).run();
     }
-    statement &q = sql("INSERT INTO records (segment, seq, time, inferred, raw) VALUES (?1, ?2, ?3, ?4, ?5)");
-    use u(q);
-    // Only what changes from one record to the next is bound again.
-    q.bind(1, segment);
-    for (const record_row &r : rows) {
-        q.bind(2, r.seq).bind(3, r.time).bind(4, static_cast<int64_t>(r.inferred)).bind(5, *r.raw);
-        q.run();
-        q.rewind();
+    // Records go in by blocks of a statement each, which spares the
+    // statement's setup per record; the rest goes one by one.
+    constexpr int block = 32;
+    static const std::string block_text = [] {
+        std::string t = "INSERT INTO records (segment, seq, time, inferred, raw) VALUES ";
+        for (int k = 0; k < block; ++k) {
+            const int p = 2 + 4 * k;
+            t += (k ? ", (?1, ?" : "(?1, ?") + std::to_string(p) + ", ?" + std::to_string(p + 1) + ", ?" +
+                 std::to_string(p + 2) + ", ?" + std::to_string(p + 3) + ")";
+        }
+        return t;
+    }();
+    const auto bind_row = [](statement &q, int k, const record_row &r) {
+        const int p = 2 + 4 * k;
+        q.bind(p, r.seq).bind(p + 1, r.time).bind(p + 2, static_cast<int64_t>(r.inferred)).bind(p + 3, *r.raw);
+    };
+    size_t at = 0;
+    if (rows.size() >= block) {
+        statement &q = sql(block_text.c_str());
+        use u(q);
+        q.bind(1, segment);
+        for (; at + block <= rows.size(); at += block) {
+            for (int k = 0; k < block; ++k)
+                bind_row(q, k, rows[at + static_cast<size_t>(k)]);
+            q.run();
+            q.rewind();
+        }
+    }
+    if (at < rows.size()) {
+        statement &q = sql("INSERT INTO records (segment, seq, time, inferred, raw) VALUES (?1, ?2, ?3, ?4, ?5)");
+        use u(q);
+        q.bind(1, segment);
+        for (; at < rows.size(); ++at) {
+            bind_row(q, 0, rows[at]);
+            q.run();
+            q.rewind();
+        }
     }
 }
 
