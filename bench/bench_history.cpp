@@ -11,6 +11,7 @@
 // its size is not told). The figures come out side by side with their
 // goals at the end.
 // Usage: bench_history [meters (default 1000)] [sqlite|postgresql|both]
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <cstdio>
@@ -187,7 +188,7 @@ struct figures {
     int64_t year_added = 0;
     timing year;
     double build_cpu_ms = 0;  // making the synthetic downloads, not counted
-    timing read;
+    timing read, read_median;
     size_t read_records = 0;
     double bytes_per_record = -1;
 };
@@ -226,9 +227,22 @@ void year_of_meters(const std::string &url, int meters, figures &f)
     }
     f.year = w.stop();
     f.year.cpu_ms -= f.build_cpu_ms;
-    stopwatch r;
-    f.read_records = h->records(100000 + meters / 2, "statd2", 1, INT64_MIN / 2, INT64_MAX / 2).size();
-    f.read = r.stop();
+    // The first read of a meter, then the median of reads of other meters
+    // (one read on a machine shared with other work says little alone).
+    std::vector<timing> reads;
+    for (int k = 0; k < 7; ++k) {
+        const int m = (meters / 2 + k * (meters / 7 + 1)) % meters;
+        stopwatch r;
+        const size_t n = h->records(100000 + m, "statd2", 1, INT64_MIN / 2, INT64_MAX / 2).size();
+        reads.push_back(r.stop());
+        if (k == 0)
+            f.read_records = n;
+        else if (n != f.read_records)
+            throw std::runtime_error("meters' years of different lengths read back");
+    }
+    f.read = reads.front();
+    std::sort(reads.begin() + 1, reads.end(), [](const timing &a, const timing &b) { return a.ms < b.ms; });
+    f.read_median = reads[reads.size() / 2];
 }
 
 std::string ms_text(const timing &t)
@@ -276,6 +290,7 @@ void print(const std::vector<std::pair<std::string, figures>> &engines)
          }},
         {"one meter's year read back", "<= 5 ms",
          [](const figures &f) { return ms_text(f.read) + ", " + std::to_string(f.read_records) + " rows"; }},
+        {"  the median of six other meters", "<= 5 ms", [](const figures &f) { return ms_text(f.read_median); }},
     };
     std::printf("%-40s %-18s", "figure", "goal");
     for (const auto &e : engines)
