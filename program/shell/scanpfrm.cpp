@@ -62,7 +62,7 @@ Tscanprib_form::Tscanprib_form(const library_table &lib, t5::lang::localization 
     }
     group->addWidget(Bevel1);
     layout->addWidget(GroupBox1, 1);
-    resize(420, 340);
+    setFixedSize(420, 340);  // a fixed dialog: the window manager offers no resizing
     GroupBox1->hide();  // until a scan has ended
 
     Timer1 = new QTimer(this);
