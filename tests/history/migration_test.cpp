@@ -28,12 +28,16 @@ struct old_record {
     int64_t download;
 };
 
+// Reads a copy of the fixture: even a reading connection leaves the files
+// of the write-ahead log beside a database.
 class fixture_reader {
 public:
     fixture_reader()
     {
-        if (sqlite3_open_v2(schema1_file.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
-            throw std::runtime_error("cannot open " + schema1_file);
+        const std::string copy = dir_.file("schema1.sqlite");
+        std::filesystem::copy_file(schema1_file, copy);
+        if (sqlite3_open_v2(copy.c_str(), &db_, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+            throw std::runtime_error("cannot open " + copy);
     }
     ~fixture_reader() { sqlite3_close(db_); }
     // Every row of a query, each cell as text (NULL as nullopt) or, for
@@ -92,6 +96,7 @@ public:
     }
 
 private:
+    temp_dir dir_;
     sqlite3 *db_ = nullptr;
 };
 
