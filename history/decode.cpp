@@ -10,7 +10,9 @@ using namespace t5::archive;
 record_layout layout_of(const std::string &family, const archive_config &config)
 {
     record_layout l;
-    if (family != "statd2" || config.reclen == 0)
+    // serv rings hold their records as stat_d2 rings do, by the same
+    // data-selection bytes; stat memories are kept as images only.
+    if ((family != "statd2" && family != "serv") || config.reclen == 0)
         return l;
     l.decodable = true;
     // The medium decides only which columns the views show, not where a

@@ -26,6 +26,13 @@ const option *find(std::span<const option> table, std::string_view name)
     return nullptr;
 }
 
+// "-1": a number, not an option (a meter without a serial number is -1).
+bool is_negative_number(const std::string &word)
+{
+    return word.size() >= 2 && word[0] == '-' &&
+           word.find_first_not_of("0123456789", 1) == std::string::npos;
+}
+
 }  // namespace
 
 outcome parse(std::span<const std::string> words, std::span<const option> table, parsed &out, const rules &r)
@@ -34,7 +41,7 @@ outcome parse(std::span<const std::string> words, std::span<const option> table,
     for (size_t i = 0; i < n; ++i) {
         const std::string &word = words[i];
         out.next = static_cast<int>(i);
-        if (word.size() < 2 || word[0] != '-') {
+        if (word.size() < 2 || word[0] != '-' || (is_negative_number(word) && !find(table, word))) {
             if (r.stop_at_argument)
                 return {};
             out.arguments.push_back(word);

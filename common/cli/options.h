@@ -65,7 +65,8 @@ struct rules {
 };
 
 // Reads words[0..] by the table. An option is a word that starts with '-'
-// and is longer than "-"; the words after an option that takes values are
+// and is longer than "-", other than a negative whole number the table does
+// not name; the words after an option that takes values are
 // its values whatever they look like. On a fault, out holds what was read
 // before it.
 outcome parse(std::span<const std::string> words, std::span<const option> table, parsed &out, const rules &r = {});

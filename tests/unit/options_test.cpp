@@ -56,6 +56,10 @@ TEST(OptionReader, ReadsOptionsValuesAndOtherWordsByTheTable)
         // A value is the next word whatever it looks like; "-" alone is a word.
         {{"-o", "--force", "-"}, strict, "1=--force [-] @3"},
         {{"--output", "-1"}, strict, "1=-1 @2"},
+        // A negative number is a word; other words after a '-' are options.
+        {{"show", "-1", "--force", "-12"}, strict, "2= [show] [-1] [-12] @4"},
+        {{"-1x"}, strict, "unknown -1x"},
+        {{"-1", "--port", "2"}, stop, "@0"},
         {{"--port=COM2", "--range", "5.03", "7:05"}, strict, "0=COM2 3=5.03|7:05 @4"},
         {{"--range=5.03", "7:05"}, strict, "3=5.03|7:05 @2"},
         {{"--port="}, strict, "0= @1"},

@@ -61,6 +61,17 @@ std::string place_of(const request &a)
 
 
 
+// A serial number as history meters lists it: -1 for a meter that does not
+// tell its own (a serv meter).
+bool serial_of(const std::string &text, int &serial)
+{
+    if (text == "-1") {
+        serial = -1;
+        return true;
+    }
+    return parse_int(text, 0, 16777215, serial);
+}
+
 // The family of a file by its extension, as tovra info reads it.
 uint8_t family_of_file(const std::string &path)
 {
@@ -127,7 +138,7 @@ int cmd_show_history(const request &a)
     if (a.positional.size() != 2)
         return fail(tr("history show: нужен номер прибора", "history show: a serial number is needed"), 2);
     int serial = 0;
-    if (!parse_int(a.positional[1], 0, 16777215, serial))
+    if (!serial_of(a.positional[1], serial))
         return fail(tr("history show: неверный номер ", "history show: bad serial number ") + a.positional[1], 2);
     const std::string family = a.get(o_family).value_or("statd2");
     int archive = 0;
@@ -227,7 +238,7 @@ int cmd_export_history(const request &a)
     if (a.positional.size() != 2)
         return fail(tr("history export: нужен номер прибора", "history export: a serial number is needed"), 2);
     int serial = 0;
-    if (!parse_int(a.positional[1], 0, 16777215, serial))
+    if (!serial_of(a.positional[1], serial))
         return fail(tr("history export: неверный номер ", "history export: bad serial number ") + a.positional[1], 2);
     const auto book = a.get(o_output);
     if (!book)
