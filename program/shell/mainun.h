@@ -136,6 +136,7 @@ public:
     // Parameters tab, descriptors, archive list, table tab.
     void present_archive();
     void fill_parameters();
+    void clear_parameters();
     // Opens an archive file by name; true when it was loaded and shown.
     bool open_by_name(const QString &name);
     // The window caption with the current file name.
@@ -247,6 +248,9 @@ private:
     t5::lang::localization &loc_;
     t5::archive::archive_model model_;
     uint8_t view_handle_ = no_handle;
+    // The views show records of the history, which no data set holds: they
+    // are saved as a workbook only.
+    bool history_shown_ = false;
     Tpleasewait_form *pleasewait_ = nullptr;
     commut_panel *commut_ = nullptr;
     Tscanprib_form *scan_form_ = nullptr;

@@ -192,6 +192,7 @@ bool Tmainform::open_by_name(const QString &name)
     release(view_handle_);
     data_handle = handle;
     view_handle_ = handle;
+    history_shown_ = false;
     loaded = true;
     saved = true;
     fetch_records();
@@ -255,6 +256,17 @@ bool Tmainform::show_history(t5::history::store &h, const t5::history::meter_sum
                                           pool_qtext(loc_, 1311), dialog_service::icon::error, dialog_service::ok);
         return false;
     }
+    // The views no longer show the data set of the last download or file:
+    // it goes, so that nothing saves or shows it in the history's place.
+    if (data_handle != view_handle_)
+        release(data_handle);
+    release(view_handle_);
+    data_handle = no_handle;
+    view_handle_ = no_handle;
+    history_shown_ = true;
+    loaded = got.any();
+    saved = true;  // the history keeps it already
+    clear_parameters();
     data_error = false;
     serial_number = meter.serial >= 1 && meter.serial <= INT32_MAX ? static_cast<int32_t>(meter.serial) : -1;
     const QString serial = serial_number >= 1 ? QString::number(serial_number) : pool_qtext(loc_, 157);
@@ -314,13 +326,16 @@ void Tmainform::saveas_itemClick()
         folder = QDir(archive_folder).filePath(device);
     savearc_dlg.folder = folder;
 
+    // Records of the history are no meter memory: only the workbook entry
+    // is offered for them.
+    const QString filter = history_shown_ ? pool_qtext(loc_, 148) + QStringLiteral(" (*.xls)|*.xls") : savearc_dlg.filter;
     int chosen = 1;
-    const QString name = dialog_service::current().save_file(this, savearc_dlg.title, folder, dated_file_name(),
-                                                             savearc_dlg.filter, &chosen);
+    const QString name =
+        dialog_service::current().save_file(this, savearc_dlg.title, folder, dated_file_name(), filter, &chosen);
     savearc_dlg.folder = archive_folder;
     if (name.isEmpty())
         return;
-    if (chosen == 2) {
+    if (chosen == 2 || history_shown_) {
         if (!selxls_frm_)
             return;
         selxls_frm_->result_code = -1;

@@ -273,6 +273,7 @@ bool Tmainform::run_download()
     if (view_handle_ != data_handle)
         release(view_handle_);
     view_handle_ = data_handle;
+    history_shown_ = false;
     fetch_records();
     display_view->show_whole_archive();
     keep_in_history(QStringLiteral("port ") + port_combo->currentText());
@@ -305,11 +306,16 @@ void Tmainform::present_archive()
     }
 }
 
-void Tmainform::fill_parameters()
+void Tmainform::clear_parameters()
 {
     for (QLineEdit *e : {vtot_edit, dtime_edit, timenar_edit, temperat_edit, sreda_edit, zamerid_edit})
         e->clear();
     parameters_shown_ = false;
+}
+
+void Tmainform::fill_parameters()
+{
+    clear_parameters();
 
     // The serial number belongs to the data set just obtained.
     serial_number = -1;

@@ -1,14 +1,23 @@
 // The meter history in the window: "Keep history" (on by default, kept per
 // user) adds every opened archive file to the history, and File > History...
-// shows a meter's records in the same table the file gives.
+// shows a meter's records in the same table the file gives; Save as and
+// the text tab then work on those records.
+#include <fstream>
+#include <functional>
+#include <sstream>
+
 #include <QAction>
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 
 #include "files_support.h"
 #include "history.h"
 #include "history_dialog.h"
+#include "selxls.h"
+#include "text_view.h"
 
 namespace shelltest {
 namespace {
@@ -74,6 +83,83 @@ TEST_F(FilesTest, KeptFilesComeBackThroughTheHistoryDialog)
     ASSERT_TRUE(window().open_by_name(qs(third)));
     auto h = t5::history::open_store(t5::history::default_location());
     EXPECT_EQ(h->meters().size(), 2u);
+}
+
+// Chooses the meter whose serial number leads its line in the history
+// dialog; the Excel choice dialog is answered "all archives".
+std::function<int(QDialog &)> history_then_workbook(int32_t serial)
+{
+    return [serial](QDialog &d) {
+        if (auto *dialog = qobject_cast<t5::shell::history_dialog *>(&d)) {
+            const int at = dialog->meter_combo->findText(QString::number(serial), Qt::MatchStartsWith);
+            if (at < 0)
+                return 0;
+            dialog->meter_combo->setCurrentIndex(at);
+            dialog->ok_button->click();
+            return static_cast<int>(QDialog::Accepted);
+        }
+        if (auto *f = qobject_cast<t5::shell::Tselxls_frm *>(&d)) {
+            f->xls_all->setChecked(true);
+            f->ok_button->click();
+            return 1;
+        }
+        return 0;
+    };
+}
+
+std::string file_bytes(const std::string &path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// After File > History..., Save as and the text tab work on the history's
+// records, not on the data set of the file opened before.
+TEST_F(FilesTest, SaveAsAfterHistorySavesTheHistoryShown)
+{
+    const std::string first = archive_file(1), second = archive_file(2);
+    ASSERT_TRUE(start());
+    t5::shell::Tmainform &w = window();
+    const main_controls ui(w);
+    files_.on_exec = history_then_workbook(0);
+
+    // The first meter's own workbook, saved from its file.
+    ASSERT_TRUE(w.open_by_name(qs(first)));
+    const int32_t serial = w.model().serial_number();
+    const std::string file_book = dir_.file("from-file.xls");
+    files_.save_answers.push_back({qs(file_book), 2});
+    ui.saveas_item->trigger();
+    ASSERT_TRUE(std::filesystem::exists(file_book));
+    const QString file_text = ui.text_view->RichEd->toPlainText();
+
+    ASSERT_TRUE(w.open_by_name(qs(second)));
+    ASSERT_NE(w.model().serial_number(), serial);
+    files_.on_exec = history_then_workbook(serial);
+    control<QAction>(w, "history_item")->trigger();
+    ASSERT_EQ(w.model().serial_number(), serial);
+    EXPECT_EQ(ui.vtot_edit->text(), QString()) << "the second file's parameters are gone";
+    EXPECT_EQ(ui.serial2_edit->text(), QString::number(serial));
+
+    // Save as offers the workbook alone and writes the history shown.
+    const std::string history_book = dir_.file("from-history");
+    files_.save_answers.push_back({qs(history_book), 1});
+    ui.saveas_item->trigger();
+    ASSERT_FALSE(files_.save_requests.empty());
+    EXPECT_EQ(files_.save_requests.back().filter, ru(148) + QStringLiteral(" (*.xls)|*.xls"));
+    EXPECT_FALSE(std::filesystem::exists(history_book + ".st5"));
+    ASSERT_TRUE(std::filesystem::exists(history_book + ".xls"));
+    const std::string a = file_bytes(file_book), b = file_bytes(history_book + ".xls");
+    EXPECT_GT(a.size(), 10000u);
+    EXPECT_TRUE(a == b) << "the history's workbook is the file's";
+
+    // The text tab (which the text's Save and Print take) holds the same
+    // archive's text as the file gave.
+    EXPECT_GT(file_text.size(), 1000);
+    EXPECT_EQ(ui.text_view->RichEd->toPlainText(), file_text);
+    EXPECT_TRUE(w.saved);
+    EXPECT_TRUE(files_.messages.empty() && dialogs_.messages.empty());
 }
 
 }  // namespace
