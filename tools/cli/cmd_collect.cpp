@@ -75,6 +75,9 @@ bool wait_whole()
 }
 
 constexpr option_row collect_rows[] = {
+    {{"--path", t5::cmdline::takes::value, o_path}, "ПУТЬ", "PATH",
+     "прибор за коммутаторами по пути (5\\0); можно несколько раз",
+     "a meter behind commutators at the device path (5\\0); may be repeated"},
     {{"--devices", t5::cmdline::takes::nothing, o_list}, nullptr, nullptr,
      "все приборы списка за коммутаторами (tovra devices list)",
      "every meter of the device list (tovra devices list)"},
@@ -88,12 +91,14 @@ constexpr option_row collect_rows[] = {
 }  // namespace
 
 const command_help collect_help {
-    "Использование: tovra collect [--port P] [ПУТЬ... | --devices] [--every ВРЕМЯ] [--db МЕСТО]\n"
+    "Использование: tovra collect [--port P] [ПУТЬ... | --path ПУТЬ... | --devices] [--every ВРЕМЯ]\n"
+    "                     [--db МЕСТО]\n"
     "  загружает по очереди прибор на порту или приборы по путям за коммутаторами (5\\0)\n"
     "  и добавляет их в историю; по строке на прибор в stderr;\n"
     "  загрузки, которые история не приняла (сервер недоступен), ждут в\n"
     "  ${XDG_DATA_HOME:-~/.local/share}/tovra/spool.sqlite до следующего прохода\n",
-    "Usage: tovra collect [--port P] [PATH... | --devices] [--every TIME] [--db PLACE]\n"
+    "Usage: tovra collect [--port P] [PATH... | --path PATH... | --devices] [--every TIME]\n"
+    "                     [--db PLACE]\n"
     "  downloads in turn the meter on the port or the meters at device paths behind\n"
     "  commutators (5\\0) and adds them to the history; one line per meter on stderr;\n"
     "  downloads the history did not take (a server out of reach) wait in\n"
@@ -117,7 +122,11 @@ int cmd_collect(const request &a)
         if (targets.empty())
             return fail(tr("список приборов пуст", "the device list is empty"));
     }
-    for (const std::string &p : a.positional)
+    // The paths given as words, then every --path in its order.
+    std::vector<std::string> paths = a.positional;
+    for (const std::string &p : a.every(o_path))
+        paths.push_back(p);
+    for (const std::string &p : paths)
         targets.push_back({port + " " + p, p});
     if (targets.empty())
         targets.push_back({port, ""});

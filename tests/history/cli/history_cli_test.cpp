@@ -212,7 +212,9 @@ TEST(HistoryCli, CollectGoesOnPastAMeterThatFails)
     testsupport::temp_dir dir;
     const std::string db = "sqlite:" + dir.file("history.sqlite");
     testsupport::sim_process sim({"--seed", "6", "--advance", "10", "--tree", "c[2=m:3,5=c[0=m],7=c:silent[0=m]]"});
-    const result pass = tovra({"collect", "--port", sim.device(), "--speed", "19200", "5\\0", "7\\0", "2", "--db", db});
+    // Paths as words and with --path, each collected.
+    const result pass =
+        tovra({"collect", "--port", sim.device(), "--speed", "19200", "5\\0", "--path", "7\\0", "--path", "2", "--db", db});
     EXPECT_EQ(pass.status, 1) << pass.err;
     EXPECT_NE(pass.err.find(sim.device() + " 7\\0: could not switch the commutators"), std::string::npos) << pass.err;
     const auto meters = lines_of(tovra({"history", "meters", "--db", db}).out);
