@@ -1,13 +1,17 @@
 // The history dialog.
 #include "history_dialog.h"
 
+#include <algorithm>
+
 #include <QComboBox>
 #include <QDateTimeEdit>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 
+#include "caption.h"
 #include "times.h"
 
 namespace t5::shell {
@@ -71,6 +75,14 @@ history_dialog::history_dialog(const t5::lang::localization &loc, std::vector<t5
     connect(cancel_button, &QPushButton::clicked, this, &QDialog::reject);
     ok_button->setEnabled(!meters_.empty());
     meter_changed(meter_combo->currentIndex());
+
+    // Wide enough for its title beside the title bar's icon and buttons (a
+    // title bar writes in bold).
+    QFont bold = font();
+    bold.setBold(true);
+    const int title_bar_least = width() - caption_room(*this);
+    const int title_width = QFontMetrics(bold).horizontalAdvance(windowTitle());
+    setMinimumWidth(std::max(sizeHint().width(), title_width + title_bar_least + 24));
 }
 
 void history_dialog::meter_changed(int index)

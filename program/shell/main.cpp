@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QListWidget>
 #include <QPixmap>
 #include <QProgressBar>
@@ -15,6 +16,8 @@
 
 #include "cli/options.h"
 #include "dialog_service.h"
+#include "history.h"
+#include "history_dialog.h"
 #include "lang/strings.h"
 #include "library_table.h"
 #include "lorvex_app.h"
@@ -59,6 +62,29 @@ QPixmap picture_of_window(QWidget *form)
         picture = screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
     }
     return picture.isNull() ? form->grab() : picture;
+}
+
+// Saves a picture of File > History...'s dialog over the window, with the
+// meters of the user's history.
+bool picture_of_history(t5::shell::Tmainform &w, const QString &file)
+{
+    std::vector<t5::history::meter_summary> meters;
+    try {
+        meters = t5::history::open_store(t5::history::default_location())->meters();
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "lorvex: %s\n", e.what());
+        return false;
+    }
+    t5::shell::history_dialog dialog(w.localization(), std::move(meters), &w);
+    dialog.show();
+    // The window manager frames and places it a moment later.
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 700)
+        QApplication::processEvents(QEventLoop::AllEvents, 50);
+    const bool saved = picture_of_window(&dialog).save(file);
+    dialog.close();
+    return saved;
 }
 
 // Starts a configuration write from the settings tab and, once the meter is
@@ -155,13 +181,16 @@ int main(int argc, char **argv)
     // scanned the network, saved a picture of the scan dialog with its
     // finds and merged them into the list; --screenshot-connection 2 reads
     // the list of the portable storage and downloads its first file.
-    enum { screenshot_file, screenshot_page, screenshot_erase, screenshot_connection, screenshot_scan };
+    // --screenshot-history FILE saves a picture of the history dialog.
+    enum { screenshot_file, screenshot_page, screenshot_erase, screenshot_connection, screenshot_scan,
+           screenshot_history };
     static constexpr t5::cmdline::option hidden_options[] = {
         {"--screenshot", t5::cmdline::takes::value, screenshot_file},
         {"--screenshot-tab", t5::cmdline::takes::value, screenshot_page},
         {"--screenshot-erase", t5::cmdline::takes::value, screenshot_erase},
         {"--screenshot-connection", t5::cmdline::takes::value, screenshot_connection},
         {"--screenshot-scan", t5::cmdline::takes::value, screenshot_scan},
+        {"--screenshot-history", t5::cmdline::takes::value, screenshot_history},
     };
     std::vector<std::string> words;
     for (const QString &a : QApplication::arguments().mid(1))
@@ -177,6 +206,7 @@ int main(int argc, char **argv)
     const QString erase_picture = text_of(screenshot_erase, "");
     const int connection = text_of(screenshot_connection, "0").toInt();
     const QString scan_picture = text_of(screenshot_scan, "");
+    const QString history_picture = text_of(screenshot_history, "");
     QStringList args;
     for (const std::string &a : line.arguments)
         args.push_back(QString::fromStdString(a));
@@ -224,6 +254,13 @@ int main(int argc, char **argv)
         const bool saved = w.grab().save(screenshot);
         std::fprintf(stderr, "lorvex: %s %s (download %s)\n", saved ? "saved" : "could not save",
                      screenshot.toUtf8().constData(), w.loaded ? "succeeded" : "failed");
+        // The history dialog first: the erase window stays on the screen.
+        bool history_saved = true;
+        if (!history_picture.isEmpty()) {
+            history_saved = picture_of_history(w, history_picture);
+            std::fprintf(stderr, "lorvex: %s %s\n", history_saved ? "saved" : "could not save",
+                         history_picture.toUtf8().constData());
+        }
         bool erase_saved = true;
         if (!erase_picture.isEmpty()) {
             erase_saved = picture_of_erase(w, erase_picture, unattended);
@@ -232,7 +269,7 @@ int main(int argc, char **argv)
         }
         w.close();
         lorvex.finish();
-        return saved && erase_saved && scan_saved && w.loaded ? 0 : 1;
+        return saved && erase_saved && scan_saved && history_saved && w.loaded ? 0 : 1;
     }
     return lorvex.run();
 }

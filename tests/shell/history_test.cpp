@@ -13,6 +13,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 
+#include "caption.h"
 #include "files_support.h"
 #include "history.h"
 #include "history_dialog.h"
@@ -83,6 +84,26 @@ TEST_F(FilesTest, KeptFilesComeBackThroughTheHistoryDialog)
     ASSERT_TRUE(window().open_by_name(qs(third)));
     auto h = t5::history::open_store(t5::history::default_location());
     EXPECT_EQ(h->meters().size(), 2u);
+}
+
+// The dialog's title is not cut in either language.
+TEST_F(FilesTest, HistoryDialogIsWideEnoughForItsTitle)
+{
+    ASSERT_TRUE(start());
+    t5::lang::localization &loc = window().localization();
+    t5::history::meter_summary m;
+    m.serial = 4711;
+    m.family = "statd2";
+    for (uint8_t language : {t5::lang::russian, t5::lang::english}) {
+        loc.set_language(language);
+        t5::shell::history_dialog dialog(loc, {m}, &window());
+        dialog.show();
+        QFont bold = dialog.font();
+        bold.setBold(true);
+        EXPECT_GT(t5::shell::caption_room(dialog), QFontMetrics(bold).horizontalAdvance(dialog.windowTitle()))
+            << dialog.windowTitle().toStdString();
+        EXPECT_EQ(dialog.windowTitle(), QString::fromStdString(loc.text(1302)));
+    }
 }
 
 // Chooses the meter whose serial number leads its line in the history
