@@ -139,6 +139,13 @@ void Tmainform::open_recent(int k)
 
 void Tmainform::set_caption()
 {
+    if (history_shown_) {
+        // No file: the history's records of a meter.
+        const QString serial = serial_number >= 1 ? QString::number(serial_number) : pool_qtext(loc_, 157);
+        setWindowTitle(pool_qtext(loc_, 100) + QStringLiteral(":   ") + pool_qtext(loc_, 1311) + QStringLiteral(": ") +
+                       serial);
+        return;
+    }
     QFont bold = font();
     bold.setBold(true);
     setWindowTitle(file_caption(pool_qtext(loc_, 100), current_file, QFontMetrics(bold), caption_room(*this)));
@@ -272,7 +279,7 @@ bool Tmainform::show_history(t5::history::store &h, const t5::history::meter_sum
     const QString serial = serial_number >= 1 ? QString::number(serial_number) : pool_qtext(loc_, 157);
     serial_label->setText(pool_qtext(loc_, 156) + serial);
     serial2_edit->setText(serial);
-    current_file = pool_qtext(loc_, 1311) + QStringLiteral(": ") + serial;
+    current_file.clear();
     set_caption();
     display_view->show_whole_archive();
     if (model_.archive_list_enabled())

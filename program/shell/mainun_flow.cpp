@@ -273,7 +273,10 @@ bool Tmainform::run_download()
     if (view_handle_ != data_handle)
         release(view_handle_);
     view_handle_ = data_handle;
-    history_shown_ = false;
+    if (history_shown_) {
+        history_shown_ = false;
+        set_caption();  // it named the history
+    }
     fetch_records();
     display_view->show_whole_archive();
     keep_in_history(QStringLiteral("port ") + port_combo->currentText());

@@ -160,6 +160,7 @@ TEST_F(FilesTest, SaveAsAfterHistorySavesTheHistoryShown)
     files_.on_exec = history_then_workbook(serial);
     control<QAction>(w, "history_item")->trigger();
     ASSERT_EQ(w.model().serial_number(), serial);
+    EXPECT_EQ(w.windowTitle(), ru(100) + QStringLiteral(":   ") + ru(1311) + QStringLiteral(": ") + QString::number(serial));
     EXPECT_EQ(ui.vtot_edit->text(), QString()) << "the second file's parameters are gone";
     EXPECT_EQ(ui.serial2_edit->text(), QString::number(serial));
 
@@ -180,6 +181,10 @@ TEST_F(FilesTest, SaveAsAfterHistorySavesTheHistoryShown)
     EXPECT_GT(file_text.size(), 1000);
     EXPECT_EQ(ui.text_view->RichEd->toPlainText(), file_text);
     EXPECT_TRUE(w.saved);
+
+    // The caption follows the language.
+    ui.englang_item->trigger();
+    EXPECT_EQ(w.windowTitle(), en(100) + QStringLiteral(":   ") + en(1311) + QStringLiteral(": ") + QString::number(serial));
     EXPECT_TRUE(files_.messages.empty() && dialogs_.messages.empty());
 }
 
