@@ -91,6 +91,22 @@ std::vector<uint8_t> bytes(PGresult *r, int row, int col)
     return out;
 }
 
+// A row of a result, read by the row readers of both engines.
+struct pg_row {
+    PGresult *r;
+    int row;
+    bool binary;  // the result's columns came in binary form
+    int64_t integer(int col) const { return binary ? binary_integer(r, row, col) : t5::history::integer(r, row, col); }
+    std::string text(int col) const { return t5::history::text(r, row, col); }
+    std::vector<uint8_t> blob(int col) const
+    {
+        if (!binary)
+            return bytes(r, row, col);
+        const auto *p = reinterpret_cast<const uint8_t *>(PQgetvalue(r, row, col));
+        return std::vector<uint8_t>(p, p + PQgetlength(r, row, col));
+    }
+};
+
 class pg_store;
 
 class pg_held final : public held_history {
@@ -280,7 +296,7 @@ int64_t pg_store::meter_id(int64_t serial, const std::string &family)
 {
     run("INSERT INTO meters (serial, family) VALUES ($1, $2) ON CONFLICT (serial, family) DO NOTHING",
         params().add(serial).add(family));
-    result r = run("SELECT id FROM meters WHERE serial = $1 AND family = $2", params().add(serial).add(family));
+    result r = run(meter_query, params().add(serial).add(family));
     if (PQntuples(r.get()) != 1)
         throw error("a meter vanished while adding");
     return integer(r.get(), 0, 0);
@@ -462,30 +478,9 @@ void pg_store::after_add(int64_t added) noexcept
 std::vector<segment_info> pg_store::segments_of(int64_t meter, int archive)
 {
     std::vector<segment_info> out;
-    result r = run("SELECT id, archive, period, reccount, reclen, datsel1, datsel2, datsel3, datsel4, first_seq, "
-                   "last_seq, first_time, last_time, started_as, gap_seconds, "
-                   "(SELECT medium FROM downloads d WHERE d.id = segments.download) FROM segments WHERE meter = $1 "
-                   "AND ($2 = 0 OR archive = $2) ORDER BY id",
-                   params().add(meter).add(static_cast<int64_t>(archive)));
-    for (int i = 0; i < PQntuples(r.get()); ++i) {
-        PGresult *q = r.get();
-        segment_info s;
-        s.id = integer(q, i, 0);
-        s.archive = static_cast<int>(integer(q, i, 1));
-        s.config.period = static_cast<int32_t>(integer(q, i, 2));
-        s.config.reccount = static_cast<int32_t>(integer(q, i, 3));
-        s.config.reclen = static_cast<uint8_t>(integer(q, i, 4));
-        for (int k = 0; k < 4; ++k)
-            s.config.datsel[k] = static_cast<uint8_t>(integer(q, i, 5 + k));
-        s.first_seq = integer(q, i, 9);
-        s.last_seq = integer(q, i, 10);
-        s.first_time = integer(q, i, 11);
-        s.last_time = integer(q, i, 12);
-        s.started_as = placement_of(text(q, i, 13));
-        s.gap_seconds = integer(q, i, 14);
-        s.medium = static_cast<uint8_t>(integer(q, i, 15));
-        out.push_back(s);
-    }
+    result r = run(segments_query, params().add(meter).add(static_cast<int64_t>(archive)));
+    for (pg_row row {r.get(), 0, false}; row.row < PQntuples(r.get()); ++row.row)
+        out.push_back(segment_of_row(row));
     return out;
 }
 
@@ -531,26 +526,14 @@ std::vector<meter_summary> pg_store::meters()
 {
     std::vector<meter_summary> out;
     result r = run(summary_query);
-    for (int i = 0; i < PQntuples(r.get()); ++i) {
-        PGresult *q = r.get();
-        meter_summary m;
-        m.serial = integer(q, i, 0);
-        m.family = text(q, i, 1);
-        m.first_time = integer(q, i, 2);
-        m.last_time = integer(q, i, 3);
-        m.records = integer(q, i, 4);
-        m.segments = integer(q, i, 5);
-        m.gaps = integer(q, i, 6);
-        m.downloads = integer(q, i, 7);
-        m.bytes = integer(q, i, 8);
-        out.push_back(m);
-    }
+    for (pg_row row {r.get(), 0, false}; row.row < PQntuples(r.get()); ++row.row)
+        out.push_back(meter_of_row(row));
     return out;
 }
 
 std::vector<segment_info> pg_store::segments(int64_t serial, const std::string &family)
 {
-    result r = run("SELECT id FROM meters WHERE serial = $1 AND family = $2", params().add(serial).add(family));
+    result r = run(meter_query, params().add(serial).add(family));
     if (PQntuples(r.get()) != 1)
         return {};
     return segments_of(integer(r.get(), 0, 0), 0);
@@ -559,24 +542,12 @@ std::vector<segment_info> pg_store::segments(int64_t serial, const std::string &
 std::vector<stored_record> pg_store::records(int64_t serial, const std::string &family, int archive, int64_t from,
                                              int64_t to)
 {
-    result r = run("SELECT r.segment, r.seq, r.time, r.inferred, r.raw FROM segments s "
-                   "JOIN records r ON r.segment = s.id "
-                   "WHERE s.meter = (SELECT id FROM meters WHERE serial = $1 AND family = $2) AND s.archive = $3 "
-                   "AND s.last_time >= $4 AND s.first_time <= $5 AND r.time BETWEEN $4 AND $5",
-                   params().add(serial).add(family).add(static_cast<int64_t>(archive)).add(from).add(to), true);
-    PGresult *q = r.get();
+    result r = run(records_query, params().add(serial).add(family).add(static_cast<int64_t>(archive)).add(from).add(to),
+                   true);
     std::vector<stored_record> out;
-    out.reserve(static_cast<size_t>(PQntuples(q)));
-    for (int i = 0; i < PQntuples(q); ++i) {
-        stored_record x;
-        x.segment = binary_integer(q, i, 0);
-        x.seq = binary_integer(q, i, 1);
-        x.time = binary_integer(q, i, 2);
-        x.inferred = binary_integer(q, i, 3) != 0;
-        const auto *raw = reinterpret_cast<const uint8_t *>(PQgetvalue(q, i, 4));
-        x.raw.assign(raw, raw + PQgetlength(q, i, 4));
-        out.push_back(std::move(x));
-    }
+    out.reserve(static_cast<size_t>(PQntuples(r.get())));
+    for (pg_row row {r.get(), 0, true}; row.row < PQntuples(r.get()); ++row.row)
+        out.push_back(record_of_row(row));
     by_time(out);
     return out;
 }

@@ -216,6 +216,19 @@ const char *const summary_query =
     "coalesce((SELECT sum((last_seq - first_seq + 1) * reclen) FROM segments WHERE meter = m.id), 0) "
     "FROM meters m ORDER BY m.family, m.serial";
 
+const char *const meter_query = "SELECT id FROM meters WHERE serial = $1 AND family = $2";
+
+const char *const segments_query =
+    "SELECT id, archive, period, reccount, reclen, datsel1, datsel2, datsel3, datsel4, first_seq, "
+    "last_seq, first_time, last_time, started_as, gap_seconds, "
+    "(SELECT medium FROM downloads d WHERE d.id = segments.download) FROM segments WHERE meter = $1 "
+    "AND ($2 = 0 OR archive = $2) ORDER BY id";
+
+const char *const records_query =
+    "SELECT r.segment, r.seq, r.time, r.inferred, r.raw FROM segments s JOIN records r ON r.segment = s.id "
+    "WHERE s.meter = (SELECT id FROM meters WHERE serial = $1 AND family = $2) AND s.archive = $3 "
+    "AND s.last_time >= $4 AND s.first_time <= $5 AND r.time BETWEEN $4 AND $5";
+
 const char *const counts_query = "SELECT (SELECT count(*) FROM meters), (SELECT count(*) FROM downloads), "
                                  "(SELECT count(*) FROM segments), (SELECT count(*) FROM records)";
 

@@ -315,7 +315,7 @@ int64_t sqlite_store::meter_id(int64_t serial, const std::string &family)
         use q(sql("INSERT INTO meters (serial, family) VALUES (?1, ?2) ON CONFLICT (serial, family) DO NOTHING"));
         q->bind(1, serial).bind(2, family).run();
     }
-    use q(sql("SELECT id FROM meters WHERE serial = ?1 AND family = ?2"));
+    use q(sql(meter_query));
     q->bind(1, serial).bind(2, family);
     if (!q->step())
         throw error("a meter vanished while adding");
@@ -373,29 +373,10 @@ held_history &sqlite_store::held(int64_t meter)
 std::vector<segment_info> sqlite_store::segments_of(int64_t meter, int archive)
 {
     std::vector<segment_info> out;
-    use q(sql("SELECT id, archive, period, reccount, reclen, datsel1, datsel2, datsel3, datsel4, first_seq, "
-              "last_seq, first_time, last_time, started_as, gap_seconds, "
-              "(SELECT medium FROM downloads d WHERE d.id = segments.download) FROM segments WHERE meter = ?1 "
-              "AND (?2 = 0 OR archive = ?2) ORDER BY id"));
+    use q(sql(segments_query));
     q->bind(1, meter).bind(2, static_cast<int64_t>(archive));
-    while (q->step()) {
-        segment_info s;
-        s.id = q->integer(0);
-        s.archive = static_cast<int>(q->integer(1));
-        s.config.period = static_cast<int32_t>(q->integer(2));
-        s.config.reccount = static_cast<int32_t>(q->integer(3));
-        s.config.reclen = static_cast<uint8_t>(q->integer(4));
-        for (int i = 0; i < 4; ++i)
-            s.config.datsel[i] = static_cast<uint8_t>(q->integer(5 + i));
-        s.first_seq = q->integer(9);
-        s.last_seq = q->integer(10);
-        s.first_time = q->integer(11);
-        s.last_time = q->integer(12);
-        s.started_as = placement_of(q->text(13));
-        s.gap_seconds = q->integer(14);
-        s.medium = static_cast<uint8_t>(q->integer(15));
-        out.push_back(s);
-    }
+    while (q->step())
+        out.push_back(segment_of_row(*q));
     return out;
 }
 
@@ -476,25 +457,14 @@ std::vector<meter_summary> sqlite_store::meters()
 {
     std::vector<meter_summary> out;
     use q(sql(summary_query));
-    while (q->step()) {
-        meter_summary m;
-        m.serial = q->integer(0);
-        m.family = q->text(1);
-        m.first_time = q->integer(2);
-        m.last_time = q->integer(3);
-        m.records = q->integer(4);
-        m.segments = q->integer(5);
-        m.gaps = q->integer(6);
-        m.downloads = q->integer(7);
-        m.bytes = q->integer(8);
-        out.push_back(m);
-    }
+    while (q->step())
+        out.push_back(meter_of_row(*q));
     return out;
 }
 
 std::vector<segment_info> sqlite_store::segments(int64_t serial, const std::string &family)
 {
-    use q(sql("SELECT id FROM meters WHERE serial = ?1 AND family = ?2"));
+    use q(sql(meter_query));
     q->bind(1, serial).bind(2, family);
     if (!q->step())
         return {};
@@ -507,19 +477,10 @@ std::vector<stored_record> sqlite_store::records(int64_t serial, const std::stri
                                                  int64_t from, int64_t to)
 {
     std::vector<stored_record> out;
-    use q(sql("SELECT r.segment, r.seq, r.time, r.inferred, r.raw FROM segments s JOIN records r ON r.segment = s.id "
-              "WHERE s.meter = (SELECT id FROM meters WHERE serial = ?1 AND family = ?2) AND s.archive = ?3 "
-              "AND s.last_time >= ?4 AND s.first_time <= ?5 AND r.time BETWEEN ?4 AND ?5"));
+    use q(sql(records_query));
     q->bind(1, serial).bind(2, family).bind(3, static_cast<int64_t>(archive)).bind(4, from).bind(5, to);
-    while (q->step()) {
-        stored_record r;
-        r.segment = q->integer(0);
-        r.seq = q->integer(1);
-        r.time = q->integer(2);
-        r.inferred = q->integer(3) != 0;
-        r.raw = q->blob(4);
-        out.push_back(std::move(r));
-    }
+    while (q->step())
+        out.push_back(record_of_row(*q));
     by_time(out);
     return out;
 }
