@@ -263,14 +263,8 @@ void pg_store::migrate()
             fail("query");
         return static_cast<int>(integer(v.get(), 0, 0));
     };
-    const auto refuse_newer = [this](int v) {
-        if (v > schema_version)
-            throw error("the history " + without_password(url_) + " has schema " + std::to_string(v) +
-                        ", newer than this program's " + std::to_string(schema_version) +
-                        "; it was not touched. Use a newer tovra.");
-    };
     int v = version();
-    refuse_newer(v);
+    refuse_newer_schema(without_password(url_), v);
     if (v == schema_version)
         return;
     exec("BEGIN");
@@ -278,7 +272,7 @@ void pg_store::migrate()
         // Programs that meet an empty database migrate one after another.
         exec("SELECT pg_advisory_xact_lock(4711500000)");
         v = version();
-        refuse_newer(v);
+        refuse_newer_schema(without_password(url_), v);
         if (v == 0)
             exec("CREATE TABLE tovra_schema (version INTEGER NOT NULL)");
         for (; v < schema_version; ++v)

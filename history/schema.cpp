@@ -246,6 +246,13 @@ const table_columns copy_tables[6] = {
     {"records", "segment, seq, time, inferred, raw", "iiiib", "segment, seq", false},
 };
 
+void refuse_newer_schema(const std::string &place, int version)
+{
+    if (version > schema_version)
+        throw error("the history " + place + " has schema " + std::to_string(version) + ", newer than this program's " +
+                    std::to_string(schema_version) + "; it was not touched. Use a newer tovra.");
+}
+
 std::string clock_text(const meter_clock &c)
 {
     if (!c.valid)

@@ -12,6 +12,10 @@ namespace t5::history {
 std::string clock_text(const meter_clock &c);
 placement placement_of(const std::string &name);
 
+// Throws the refusal of a history (named by place) whose schema version is
+// newer than this program's; nothing when it is not.
+void refuse_newer_schema(const std::string &place, int version);
+
 // sqlite_migrations[v] brings a database from schema v to v + 1.
 extern const char *const sqlite_migrations[schema_version];
 extern const char *const postgresql_migrations[schema_version];

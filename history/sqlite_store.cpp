@@ -203,10 +203,7 @@ sqlite_store::sqlite_store(const std::string &path, int busy_ms) : path_(path), 
         sqlite3_busy_timeout(db_, busy_ms_);
         // Read before anything is written: a newer schema stays untouched.
         const int v = user_version();
-        if (v > schema_version)
-            throw error("the history " + path + " has schema " + std::to_string(v) +
-                        ", newer than this program's " + std::to_string(schema_version) +
-                        "; it was not touched. Use a newer tovra.");
+        refuse_newer_schema(path, v);
         if (v == 0) {
             use q(sql("SELECT count(*) FROM sqlite_schema"));
             if (q->step() && q->integer(0) != 0)
@@ -296,8 +293,7 @@ void sqlite_store::migrate()
     try {
         // Another program may have migrated while this one waited.
         int v = user_version();
-        if (v > schema_version)
-            throw error("the history " + path_ + " has a newer schema; it was not touched");
+        refuse_newer_schema(path_, v);
         for (; v < schema_version; ++v)
             exec(sqlite_migrations[v]);
         exec(("PRAGMA user_version = " + std::to_string(schema_version)).c_str());
