@@ -6,6 +6,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QStackedWidget>
+#include <QStringList>
 #include <QTabWidget>
 
 namespace t5::widgets {
@@ -21,12 +22,15 @@ void tcaption_updator::set_caption(QObject *object, const QString &text)
         return;
     if (auto *label = qobject_cast<QLabel *>(control)) {
         label->setText(text);
+        if (QWidget *field = label->buddy())
+            field->setAccessibleName(without_access_key(text));
     } else if (auto *group = qobject_cast<QGroupBox *>(control)) {
         group->setTitle(text);
     } else if (auto *button = qobject_cast<QAbstractButton *>(control)) {
         button->setText(text);
     } else if (control->isWindow()) {
-        control->setWindowTitle(text);
+        // A title bar shows no access keys.
+        control->setWindowTitle(without_access_key(text));
     } else if (auto *stack = qobject_cast<QStackedWidget *>(control->parentWidget())) {
         // A page of a tab widget sits in the tab widget's stack.
         if (auto *tabs = qobject_cast<QTabWidget *>(stack->parentWidget())) {
@@ -45,6 +49,43 @@ void thint_updator::update()
         action->setToolTip(pool_qtext(loc_, id_));
     else if (auto *control = qobject_cast<QWidget *>(control_.data()))
         control->setToolTip(pool_qtext(loc_, id_));
+}
+
+QString without_access_key(const QString &caption)
+{
+    QString words;
+    words.reserve(caption.size());
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == QLatin1Char('&')) {
+            if (i + 1 < caption.size() && caption[i + 1] == QLatin1Char('&'))
+                words += caption[++i];
+            continue;
+        }
+        words += caption[i];
+    }
+    return words;
+}
+
+void name_fields_by_labels(QWidget &root)
+{
+    for (QLabel *label : root.findChildren<QLabel *>())
+        if (QWidget *field = label->buddy())
+            field->setAccessibleName(without_access_key(label->text()));
+}
+
+void tname_updator::update()
+{
+    if (!field_)
+        return;
+    QStringList words;
+    for (int32_t id : ids_)
+        words << without_access_key(pool_qtext(loc_, id)).trimmed();
+    field_->setAccessibleName(words.join(QStringLiteral(", ")));
+}
+
+void register_name(t5::lang::localization &loc, QWidget *field, std::initializer_list<int32_t> ids)
+{
+    loc.updaters().add(std::make_unique<tname_updator>(loc, field, ids))->update();
 }
 
 void register_caption(t5::lang::localization &loc, QObject *control, int32_t caption_id, int32_t hint_id)

@@ -1,9 +1,14 @@
 // The updaters that relabel Qt controls when the language changes.
 #pragma once
 
+#include <initializer_list>
+#include <vector>
+
 #include <QObject>
 #include <QPointer>
 #include <QString>
+
+class QWidget;
 
 #include "lang/strings.h"
 #include "lang/updaters.h"
@@ -50,6 +55,34 @@ private:
     QPointer<QObject> control_;
     int32_t id_;
 };
+
+// A caption as words, without its access key mark: "E&xit" is "Exit", and
+// "&&" stands for one "&".
+QString without_access_key(const QString &caption);
+
+// Names every field below root (root included) that a label is the buddy of
+// by the label's words, so that screen readers read the label with the
+// field. A label's caption updater renames its field at a language change.
+void name_fields_by_labels(QWidget &root);
+
+// Names a field that has no label of its own by pool texts joined with
+// ", " (their access keys left out), at once and at every language change.
+class tname_updator : public t5::lang::tlang_updator {
+public:
+    tname_updator(const t5::lang::localization &loc, QWidget *field, std::initializer_list<int32_t> ids)
+        : loc_(loc), field_(field), ids_(ids)
+    {
+    }
+    void update() override;
+
+private:
+    const t5::lang::localization &loc_;
+    QPointer<QWidget> field_;
+    std::vector<int32_t> ids_;
+};
+
+// Registers a name updater for a field and runs it.
+void register_name(t5::lang::localization &loc, QWidget *field, std::initializer_list<int32_t> ids);
 
 // Registers a caption updater and a hint updater (id 0: none).
 void register_caption(t5::lang::localization &loc, QObject *control, int32_t caption_id, int32_t hint_id = 0);

@@ -52,7 +52,7 @@ TAboutBox::TAboutBox(t5::lang::localization &loc, QWidget *parent) : QDialog(par
     grid->addWidget(maker_label, 5, 0, 1, 2);
     layout->addWidget(Panel1);
 
-    OKButton = new QPushButton(QStringLiteral("OK"), this);
+    OKButton = new QPushButton(this);
     OKButton->setObjectName(QStringLiteral("OKButton"));
     OKButton->setDefault(true);
     auto *buttons = new QHBoxLayout;
@@ -63,6 +63,7 @@ TAboutBox::TAboutBox(t5::lang::localization &loc, QWidget *parent) : QDialog(par
     connect(OKButton, &QPushButton::clicked, this, &QDialog::accept);
 
     register_caption(loc, this, 110);
+    register_caption(loc, OKButton, 1411);
     register_caption(loc, Label1, 250);
     register_caption(loc, Label2, 251);
     register_caption(loc, Label3, 252);

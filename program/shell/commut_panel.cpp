@@ -44,7 +44,9 @@ commut_panel::commut_panel(const library_table &lib, t5::lang::localization &loc
     grid->addWidget(prib_path_edit, 2, 1);
     grid->setColumnStretch(0, 1);
     grid->setRowStretch(3, 1);  // the button and the path field stay together at the top
+    label_prpath->setBuddy(prib_path_edit);
     controls.label(loc_);
+    register_name(loc_, priblist, {151});
 
     prib_path_edit->installEventFilter(this);
     connect(priblist, &QListWidget::itemSelectionChanged, this, &commut_panel::priblistClick);

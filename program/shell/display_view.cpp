@@ -91,7 +91,15 @@ display_panel::display_panel(t5::archive::archive_model &model, t5::lang::locali
     err_realtime_checkb->setChecked(true);
     box->addWidget(err_realtime_checkb, 1, 0, 1, 3);
 
+    // The range's day is named by its label, its month and time with it.
+    startdiap_label->setBuddy(startdiap_chislo_edit);
+    enddiap_label->setBuddy(enddiap_chislo_edit);
     controls.label(loc);
+    register_name(loc, startdiap_month_combo, {145});
+    register_name(loc, enddiap_month_combo, {146});
+    register_name(loc, startdiap_time, {145, 854});
+    register_name(loc, enddiap_time, {146, 854});
+    register_name(loc, arc_noshut_list, {140});
 
     connect(arc_selogr_group, &QButtonGroup::idClicked, this, [this](int) { arc_selogr_grClick(); });
     connect(arc_noshut_list, &QListWidget::itemClicked, this, [this] { arc_noshut_listClick(); });

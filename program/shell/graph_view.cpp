@@ -127,7 +127,11 @@ graph_panel::graph_panel(const t5::archive::archive_model &model, t5::lang::loca
     connect(minpos_scroll, &QScrollBar::valueChanged, this, [this](int) { minpos_scrollChange(); });
     connect(zas_t_combo, &QComboBox::activated, this, [this](int) { zas_t_comboChange(); });
     connect(graph_im, &graph_image_widget::mouse_moved, this, &graph_panel::graph_imMouseMove);
+    grpar_label->setBuddy(grpar_sel);
+    gr_marktime_label->setBuddy(zas_t_combo);
+    gr_scale_label->setBuddy(grmash_spin);
     controls.label(loc);
+    register_name(loc, minpos_scroll, {130});
     draw();
 }
 

@@ -12,6 +12,7 @@
 #include <QPushButton>
 
 #include "caption.h"
+#include "lang_updaters.h"
 #include "times.h"
 
 namespace t5::shell {
@@ -55,6 +56,10 @@ history_dialog::history_dialog(const t5::lang::localization &loc, std::vector<t5
     for (const t5::history::meter_summary &m : meters_)
         meter_combo->addItem(QStringLiteral("%1 (%2)").arg(m.serial).arg(QString::fromStdString(m.family)));
 
+    meter_label->setBuddy(meter_combo);
+    from_label->setBuddy(from_edit);
+    to_label->setBuddy(to_edit);
+    name_fields_by_labels(*this);
     auto *grid = new QGridLayout;
     grid->addWidget(meter_label, 0, 0);
     grid->addWidget(meter_combo, 0, 1);

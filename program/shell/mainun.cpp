@@ -114,7 +114,7 @@ Tmainform::Tmainform(const library_table &lib, t5::lang::localization &loc, QWid
         {control<&f::zamerid_edit>, "zamerid_edit"},
         {control<&f::sreda_label>, "sreda_label", 626},
         {control<&f::sreda_edit>, "sreda_edit"},
-        {control<&f::Serial2_label>, "Serial2_label", 156},
+        {control<&f::Serial2_label>, "Serial2_label", 1410},
         {control<&f::serial2_edit>, "serial2_edit"},
         {control<&f::createdir_button>, "createdir_button", 158, 159},
         // table tab
@@ -185,15 +185,6 @@ Tmainform::Tmainform(const library_table &lib, t5::lang::localization &loc, QWid
     set_caption();
     build_views();
 
-    // Every field is named by its label for screen readers, in the language
-    // of the moment (an editable box would otherwise be named by its text).
-    const auto name_fields = [this] {
-        for (QLabel *label : findChildren<QLabel *>())
-            if (QWidget *field = label->buddy())
-                field->setAccessibleName(label->text().remove(QLatin1Char('&')));
-    };
-    name_fields();
-    connect(this, &Tmainform::language_changed, this, name_fields);
 }
 
 Tmainform::~Tmainform()
@@ -222,9 +213,9 @@ void Tmainform::build_menus()
     menu_of(language_item, {ruslang_item, englang_item});
     menu_of(help_item, {sod_item, about_item});
 
-    language_item->setText(QStringLiteral("Language"));
-    ruslang_item->setText(QStringLiteral("Russian"));
-    englang_item->setText(QStringLiteral("English"));
+    language_item->setText(QStringLiteral("&Language"));
+    ruslang_item->setText(QStringLiteral("&Russian"));
+    englang_item->setText(QStringLiteral("&English"));
     language_group = new QActionGroup(this);
     language_group->setExclusive(true);
     for (QAction *a : {ruslang_item, englang_item}) {

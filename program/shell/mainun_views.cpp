@@ -5,9 +5,11 @@
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTableView>
 
 #include "display_view.h"
 #include "graph_view.h"
@@ -27,6 +29,10 @@ void Tmainform::build_views()
     text_sheet->layout()->addWidget(text_view);
     graph_view = new graph_panel(model_, loc_, graph_sheet);
     graph_sheet->layout()->addWidget(graph_view);
+    // The table and the text are named by their tabs.
+    register_name(loc_, table_view->StringGrid1, {128});
+    register_name(loc_, text_view->RichEd, {129});
+    register_name(loc_, text_view->riched2, {129});
 
     connect(this, &Tmainform::views_rebuilt, this, &Tmainform::show_views);
     connect(this, &Tmainform::language_changed, graph_view, &graph_panel::language_changed);

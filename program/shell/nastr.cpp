@@ -169,7 +169,19 @@ nastr_panel::nastr_panel(t5::lang::localization &loc, QWidget *parent)
     layout->addLayout(bottom);
     layout->addStretch(1);
 
+    // An archive's title leads to its period; each field is named by the
+    // archive and what it holds.
+    for (size_t k = 0; k < nastr_a_labels.size(); ++k)
+        nastr_a_labels[k]->setBuddy(arc_h_eds[k]);
     controls.label(loc);
+    for (size_t k = 0; k < nastr_a_labels.size(); ++k) {
+        const int32_t archive = 800 + static_cast<int32_t>(k);
+        register_name(loc, arc_h_eds[k], {archive, 803, 804});
+        register_name(loc, arc_m_eds[k], {archive, 803, 805});
+        register_name(loc, arc_s_eds[k], {archive, 803, 806});
+        register_name(loc, arc_datsels[k], {archive});
+        register_name(loc, arc_dols[k], {archive});
+    }
     stirform_ = new Tstirform(loc, this);
     connect(wdescrs_button, &QPushButton::clicked, this, &nastr_panel::wdescrs_buttonClick);
     show_config();

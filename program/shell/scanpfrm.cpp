@@ -51,6 +51,7 @@ Tscanprib_form::Tscanprib_form(const library_table &lib, t5::lang::localization 
     layout->addWidget(Label1);
     layout->addWidget(stop_button, 0, Qt::AlignHCenter);
     auto *group = new QVBoxLayout(GroupBox1);
+    Label2->setBuddy(ListBox1);
     group->addWidget(Label2);
     group->addWidget(ListBox1, 1);
     group->addWidget(Label3);

@@ -31,7 +31,7 @@ Tselxls_frm::Tselxls_frm(t5::lang::localization &loc, QWidget *parent) : QDialog
     layout->addWidget(rgroup_xls);
 
     auto *buttons = new QHBoxLayout;
-    ok_button = new QPushButton(QStringLiteral("OK"), this);
+    ok_button = new QPushButton(this);
     ok_button->setObjectName(QStringLiteral("ok_button"));
     ok_button->setDefault(true);
     cancel_button = new QPushButton(this);
@@ -47,6 +47,7 @@ Tselxls_frm::Tselxls_frm(t5::lang::localization &loc, QWidget *parent) : QDialog
     connect(cancel_button, &QPushButton::clicked, this, &QDialog::reject);
 
     loc.updaters().add(std::make_unique<txlsselfrm_updator>(loc, *this));
+    register_caption(loc, ok_button, 1411);
     register_caption(loc, cancel_button, 149);
     register_caption(loc, this, 1050);
     register_caption(loc, rgroup_xls, 1051);

@@ -64,7 +64,7 @@ Tstirform::Tstirform(t5::lang::localization &loc, QWidget *parent)
 void Tstirform::relabel()
 {
     const int32_t caption = state_.button_text_id();
-    stopok_button->setText(caption ? pool_qtext(loc_, caption) : QStringLiteral("OK"));
+    stopok_button->setText(pool_qtext(loc_, caption ? caption : 1411));
     stopok_button->setToolTip(pool_qtext(loc_, state_.hint_id()));
     if (state_.current() == t5::archive::erase_window_state::mode::finished) {
         if (finished_)

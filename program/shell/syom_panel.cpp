@@ -42,6 +42,7 @@ syom_panel::syom_panel(const library_table &lib, t5::lang::localization &loc, st
     grid->setColumnStretch(0, 1);
     grid->setRowStretch(3, 1);
     controls.label(loc_);
+    register_name(loc_, syom_ListBox, {160});
 
     read_form_ = new Tsyomread_form(loc_, *this, this);
     format_form_ = new Tsyom_format_form(loc_, this);

@@ -8,6 +8,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "lang_updaters.h"
 #include "registry/registry.h"
 #include "shell_fixture.h"
 
@@ -316,17 +317,18 @@ TEST_F(ShellTest, StandardShortcutsAndEveryFieldNamedByItsLabel)
     const std::pair<QWidget *, int32_t> fields[] = {
         {ui.port_combo, 116},    {ui.speed_combo, 117}, {ui.state_obmen_edit, 119}, {ui.arcsel_combo, 115},
         {ui.vtot_edit, 605},     {ui.dtime_edit, 606},  {ui.timenar_edit, 607},     {ui.sreda_edit, 626},
-        {ui.serial2_edit, 156},
+        {ui.serial2_edit, 1410},
     };
     for (const auto &[field, label] : fields) {
         SCOPED_TRACE(field->objectName().toStdString());
-        EXPECT_EQ(field->accessibleName(), en(label));
+        const QString words = t5::shell::without_access_key(en(label));
+        EXPECT_EQ(field->accessibleName(), words);
         // Screen readers find the label by its relation to the field.
         QAccessibleInterface *a = QAccessible::queryAccessibleInterface(field);
         ASSERT_NE(a, nullptr);
         const auto labels = a->relations(QAccessible::Label);
         ASSERT_EQ(labels.size(), 1);
-        EXPECT_EQ(labels[0].first->text(QAccessible::Name), en(label));
+        EXPECT_EQ(labels[0].first->text(QAccessible::Name), words);
     }
 }
 

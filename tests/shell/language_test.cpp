@@ -20,6 +20,7 @@
 
 #include "aboutun.h"
 #include "help_window.h"
+#include "lang_updaters.h"
 #include "pwait_form.h"
 #include "selxls.h"
 #include "shell_fixture.h"
@@ -128,7 +129,7 @@ TEST_F(ShellTest, EnglishLeavesNoRussianTextAnywhere)
     EXPECT_EQ(ui.radio_connecttype[2]->text(), ru(160));
     EXPECT_EQ(ui.arc_selogr_items[2]->text(), ru(138));
     EXPECT_EQ(ui.open_item->text(), ru(106));
-    EXPECT_EQ(ui.ruslang_item->text(), QStringLiteral("Russian")) << "the Language menu never changes";
+    EXPECT_EQ(ui.ruslang_item->text(), QStringLiteral("&Russian")) << "the Language menu never changes";
     EXPECT_EQ(app_->selxls_frm().xls_selected->text(), ru(1053));
     EXPECT_TRUE(dialogs_.messages.empty());
 }
@@ -249,7 +250,7 @@ TEST_F(ShellTest, AboutBoxShowsTheVersionInBothLanguages)
         EXPECT_EQ(about.Version->text(), QStringLiteral("Version 1.1"));
     }
     EXPECT_EQ(about.Label1->text(), ru(250));
-    EXPECT_EQ(about.windowTitle(), ru(110));
+    EXPECT_EQ(about.windowTitle(), t5::shell::without_access_key(ru(110))) << "a title bar shows no access key";
 }
 
 TEST_F(ShellTest, ExcelChoiceDialog)

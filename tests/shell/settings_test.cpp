@@ -205,7 +205,7 @@ TEST_F(ShellTest, StoppedEraseWritesNothingAndEnablesTheButtonAgain)
     EXPECT_TRUE(write->isEnabled());
     EXPECT_EQ(child<QLabel>(*stirform, "infolabel")->text(), ru(453));
     auto *ok = child<QPushButton>(*stirform, "stopok_button");
-    EXPECT_EQ(ok->text(), QStringLiteral("OK"));
+    EXPECT_EQ(ok->text(), ru(1411));
     EXPECT_EQ(ok->toolTip(), ru(454));
     ok->click();
     EXPECT_FALSE(stirform->isVisible());
