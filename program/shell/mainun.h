@@ -179,6 +179,12 @@ public:
     void savtxt_buttonClick();
     void printtxt_buttonClick();
 
+    // Where a file dialog starts: the folder last chosen in one (kept per
+    // user) while it exists, else the archive folder.
+    QString dialog_folder() const;
+    // Keeps the folder of a file chosen in a dialog for the next one.
+    void remember_dialog_folder(const QString &chosen);
+
     // Asked before the window closes; false keeps it open.
     std::function<bool()> close_query;
 

@@ -30,6 +30,7 @@
 #include "mainun.h"
 #include "meter_folder.h"
 #include "printing.h"
+#include "registry/registry.h"
 #include "selxls.h"
 #include "text_export.h"
 #include "text_view.h"
@@ -159,10 +160,27 @@ void Tmainform::resizeEvent(QResizeEvent *event)
 
 // ---- open ----
 
+QString Tmainform::dialog_folder() const
+{
+    const QString last = QString::fromStdString(last_dialog_folder());
+    return !last.isEmpty() && QFileInfo(last).isDir() ? last : archive_folder;
+}
+
+void Tmainform::remember_dialog_folder(const QString &chosen)
+{
+    if (chosen.isEmpty())
+        return;
+    const QString folder = QFileInfo(chosen).absolutePath();
+    if (!set_last_dialog_folder(QFile::encodeName(folder).toStdString()))
+        report_unwritable(QString::fromStdString(t5::registry::root().string()));
+}
+
 void Tmainform::open_itemClick()
 {
+    Openarc_dlg.folder = dialog_folder();
     const QString name =
         dialog_service::current().open_file(this, Openarc_dlg.title, Openarc_dlg.folder, Openarc_dlg.filter);
+    remember_dialog_folder(name);
     if (!name.isEmpty())
         open_by_name(name);
 }
@@ -326,8 +344,9 @@ void Tmainform::saveas_itemClick()
         show_message(this, pool_qtext(loc_, 300), pool_qtext(loc_, 301));
         return;
     }
-    // The meter's own folder below the archive folder, when it was made.
-    QString folder = archive_folder;
+    // The meter's own folder below the archive folder, when it was made;
+    // else where the last dialog was left.
+    QString folder = dialog_folder();
     const QString device = QString::fromStdString(t5::routing::meter_folder_name(serial_number));
     if (!archive_folder.isEmpty() && QFileInfo(QDir(archive_folder).filePath(device)).isDir())
         folder = QDir(archive_folder).filePath(device);
@@ -339,9 +358,9 @@ void Tmainform::saveas_itemClick()
     int chosen = 1;
     const QString name =
         dialog_service::current().save_file(this, savearc_dlg.title, folder, dated_file_name(), filter, &chosen);
-    savearc_dlg.folder = archive_folder;
     if (name.isEmpty())
         return;
+    remember_dialog_folder(name);
     if (chosen == 2 || history_shown_) {
         if (!selxls_frm_)
             return;
@@ -440,10 +459,12 @@ void Tmainform::savtxt_buttonClick()
 {
     if (!text_view)
         return;
+    savtxt_dialog.folder = dialog_folder();
     const QString chosen = dialog_service::current().save_file(this, savtxt_dialog.title, savtxt_dialog.folder,
                                                                QString(), savtxt_dialog.filter, nullptr);
     if (chosen.isEmpty())
         return;
+    remember_dialog_folder(chosen);
     const std::string path = t5::archive::text_file_name(QFile::encodeName(chosen).toStdString());
     std::vector<std::string> lines;
     const QStringList text = text_view->RichEd->toPlainText().split(QLatin1Char('\n'));

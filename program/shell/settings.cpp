@@ -73,6 +73,27 @@ bool write_settings(const std::string &speed, const std::string &port)
     return a && b;
 }
 
+namespace {
+
+constexpr const char *dialogs_key = "Software\\Tovra\\unit_42\\Vamilor\\Dialogs";
+constexpr const char *folder_value = "folder";
+
+}  // namespace
+
+std::string last_dialog_folder()
+{
+    t5::registry::key k;
+    if (!k.open(t5::registry::hive::current_user, dialogs_key, false))
+        return {};
+    return k.read_string(folder_value).value_or(std::string());
+}
+
+bool set_last_dialog_folder(const std::string &folder)
+{
+    t5::registry::key k;
+    return k.open(t5::registry::hive::current_user, dialogs_key, true) && k.write_string(folder_value, folder);
+}
+
 std::string user_config_folder()
 {
     const char *xdg = std::getenv("XDG_CONFIG_HOME");

@@ -38,6 +38,12 @@ start_settings read_start_settings();
 // Writes the speed and port texts when the key exists; false otherwise.
 bool write_settings(const std::string &speed, const std::string &port);
 
+// The folder the user's last file dialog chose, kept per user across runs;
+// empty when none was kept.
+std::string last_dialog_folder();
+// False when it could not be kept.
+bool set_last_dialog_folder(const std::string &folder);
+
 // The folder of the user's own files of the program ("lang.ini",
 // "vamilors.ini"): ${XDG_CONFIG_HOME:-~/.config}/tovra.
 std::string user_config_folder();

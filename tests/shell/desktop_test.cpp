@@ -332,5 +332,73 @@ TEST_F(ShellTest, StandardShortcutsAndEveryFieldNamedByItsLabel)
     }
 }
 
+// Answers the file dialogs with names in turn and records the folder each
+// started in.
+class folder_dialogs : public scripted_dialogs {
+public:
+    std::vector<QString> started_in;
+    std::deque<QString> names;
+    QString next(const QString &folder)
+    {
+        started_in.push_back(folder);
+        if (names.empty())
+            return {};
+        const QString n = names.front();
+        names.pop_front();
+        return n;
+    }
+    QString open_file(QWidget *, const QString &, const QString &folder, const QString &) override
+    {
+        return next(folder);
+    }
+    QString save_file(QWidget *, const QString &, const QString &folder, const QString &, const QString &,
+                      int *chosen) override
+    {
+        if (chosen)
+            *chosen = 1;
+        return next(folder);
+    }
+};
+
+TEST_F(ShellTest, FileDialogsStartWhereTheLastOneWasLeftAcrossRuns)
+{
+    folder_dialogs files;
+    dialog_service::install(&files);
+    const QString archives = QString::fromStdString(home_ + "/Documents");
+    const QString a = QString::fromStdString(dir_.file("a")), b = QString::fromStdString(dir_.file("b"));
+    std::filesystem::create_directories(a.toStdString());
+    std::filesystem::create_directories(b.toStdString());
+    ASSERT_TRUE(start());
+    const auto open = [&] { window().open_itemClick(); };
+    const auto save_text = [&] { window().savtxt_buttonClick(); };
+    struct step {
+        std::function<void()> dialog;
+        QString answer;      // the file chosen (empty: cancelled)
+        QString started_in;  // the folder the dialog started in
+    };
+    const step steps[] = {
+        {open, {}, archives},  // first time: the archive folder; cancelled
+        {open, a + QStringLiteral("/none.st5"), archives},
+        {save_text, b + QStringLiteral("/t.txt"), a},
+        {open, {}, b},
+    };
+    for (const step &s : steps) {
+        files.names = {s.answer};
+        s.dialog();
+        ASSERT_FALSE(files.started_in.empty());
+        EXPECT_EQ(files.started_in.back(), s.started_in);
+    }
+    // The next run starts where this one left off, while that folder is there.
+    app_.reset();
+    ASSERT_TRUE(start());
+    files.names = {};
+    window().open_itemClick();
+    EXPECT_EQ(files.started_in.back(), b);
+    std::filesystem::remove_all(b.toStdString());
+    window().savtxt_buttonClick();
+    EXPECT_EQ(files.started_in.back(), archives);
+    dialog_service::install(&dialogs_);
+}
+
 }  // namespace
 }  // namespace shelltest
