@@ -30,7 +30,6 @@
 #include "mainun.h"
 #include "meter_folder.h"
 #include "printing.h"
-#include "registry/registry.h"
 #include "selxls.h"
 #include "text_export.h"
 #include "text_view.h"
@@ -170,9 +169,8 @@ void Tmainform::remember_dialog_folder(const QString &chosen)
 {
     if (chosen.isEmpty())
         return;
-    const QString folder = QFileInfo(chosen).absolutePath();
-    if (!set_last_dialog_folder(QFile::encodeName(folder).toStdString()))
-        report_unwritable(QString::fromStdString(t5::registry::root().string()));
+    // Only a convenience: a folder that cannot be kept costs no message.
+    set_last_dialog_folder(QFile::encodeName(QFileInfo(chosen).absolutePath()).toStdString());
 }
 
 void Tmainform::open_itemClick()
