@@ -97,12 +97,12 @@ TEST(Localization, SettingTheLanguageRelabelsEveryRegisteredControl)
     EXPECT_EQ(caption, "");  // registering does not relabel
 
     loc.set_language(1);
-    EXPECT_EQ(caption, "Data from archive:");
+    EXPECT_EQ(caption, "&Data from archive:");
     EXPECT_EQ(tab, "Tuning of archives");
     EXPECT_EQ(month, "may");
 
     loc.set_language(0);
-    EXPECT_EQ(caption, "Данные из архива:");
+    EXPECT_EQ(caption, "&Данные из архива:");
     EXPECT_EQ(tab, "Настройка архивов");
     EXPECT_EQ(month, "мая");
 }
