@@ -15,6 +15,8 @@ TEST_F(ShellTest, CreateDirectoryButtonMakesTheMetersFolderOnce)
     const main_controls ui(w);
     const std::string archives = home_ + "/Documents";
     write_file(archives + "/999", "a file, not a folder");
+    const std::string cyrillic = archives + "/Архивы котельной";
+    std::filesystem::create_directories(cyrillic);
 
     struct row {
         const char *what;
@@ -28,6 +30,7 @@ TEST_F(ShellTest, CreateDirectoryButtonMakesTheMetersFolderOnce)
         {"new folder", 0, archives, 4711, "4711", 331, dialog_service::icon::information},
         {"the same again", 1, archives, 4711, "4711", 330, dialog_service::icon::information},
         {"no serial number, Russian", 0, archives, -1, "unknown", 331, dialog_service::icon::information},
+        {"archive folder with a Cyrillic name", 0, cyrillic, 4711, "4711", 331, dialog_service::icon::information},
         {"serial number 0, English", 1, archives, 0, "unknown", 330, dialog_service::icon::information},
         {"archive folder missing", 0, archives + "/gone", 4711, "", 0, dialog_service::icon::warning},
         {"a file bears the name", 1, archives, 999, "", 0, dialog_service::icon::warning},
