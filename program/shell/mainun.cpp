@@ -145,7 +145,6 @@ Tmainform::Tmainform(const library_table &lib, t5::lang::localization &loc, QWid
     arc_row->addWidget(arcsel_combo, 1);
     layout->addLayout(arc_row);
 
-    pagecontrol1->setMinimumSize(609, 380);
     layout->addWidget(pagecontrol1, 1);
     setCentralWidget(central);
 
@@ -184,6 +183,9 @@ Tmainform::Tmainform(const library_table &lib, t5::lang::localization &loc, QWid
     current_file.clear();
     set_caption();
     build_views();
+    // The tabs start at 609 x 380 at least, and never get less room than the
+    // controls of any of them need (a set minimum outweighs the layout's).
+    pagecontrol1->setMinimumSize(QSize(609, 380).expandedTo(pagecontrol1->minimumSizeHint()));
 
 }
 

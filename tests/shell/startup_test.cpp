@@ -250,6 +250,13 @@ TEST_F(ShellTest, WindowCannotShrinkBelowItsLayoutAndTheTabsGrowWithIt)
 
     w.resize(100, 100);
     EXPECT_EQ(w.size(), w.minimumSize());
+    // At its least size every tab still has the room its controls need.
+    for (QWidget *page : {ui.load_page, ui.pars_sheet, ui.table_sheet, ui.text_sheet, ui.graph_sheet, ui.nastr_sheet}) {
+        w.show_tab(page);
+        QApplication::processEvents();
+        EXPECT_GE(page->height(), page->minimumSizeHint().height()) << page->objectName().toStdString();
+        EXPECT_GE(page->width(), page->minimumSizeHint().width()) << page->objectName().toStdString();
+    }
     w.resize(start_size);
 
     const QSize tabs = ui.pagecontrol1->size();
