@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "fileio/fileio.h"
+#include "lang/lstring.h"
 #include "lang/strings.h"
 #include "registry/registry.h"
 
@@ -41,6 +42,8 @@ constexpr const char *dist_files[] = {
 };
 
 constexpr const char *side_files[] = {"lang.ini", "vamilors.ini"};
+
+constexpr const char *uninstaller_entry_name = "uninst.desktop";  // in the program group
 
 std::string env_value(const char *name)
 {
@@ -162,17 +165,23 @@ std::vector<std::string> lines_of(const std::string &text)
     return lines;
 }
 
-// A desktop entry file that starts the program installed in install_path.
-bool starts_program_of(const std::string &file, const std::string &install_path)
+// A desktop entry file whose Exec line is exec.
+bool has_exec_line(const std::string &file, const std::string &exec)
 {
     const auto text = read_file(file);
     if (!text)
         return false;
-    const std::string wanted = "Exec=" + desktop_exec(install_path);
+    const std::string wanted = "Exec=" + exec;
     for (const std::string &l : lines_of(*text))
         if (l == wanted)
             return true;
     return false;
+}
+
+// A desktop entry file that starts the program installed in install_path.
+bool starts_program_of(const std::string &file, const std::string &install_path)
+{
+    return has_exec_line(file, desktop_exec(install_path));
 }
 
 bool remove_file(const std::string &path, std::vector<std::string> &left)
@@ -456,6 +465,19 @@ bool create_shortcuts(const environment &env, const shortcut_request &request, s
         reason = group + "/lorvex.desktop: " + reason;
         return false;
     }
+    // The uninstaller beside it, so that a desktop user finds it in the menu.
+    const std::string uninstaller_entry = "[Desktop Entry]\n"
+                                          "Type=Application\n"
+                                          "Name=" + desktop_string(loc.text(706, request.language)) + "\n"
+                                          "Exec=" + uninstaller_exec(request.install_path) + "\n"
+                                          "Path=" + desktop_string(request.install_path) + "\n"
+                                          "Icon=" + desktop_string(request.install_path + "/" + icon_file_name) + "\n"
+                                          "Terminal=false\n"
+                                          "Categories=Utility;\n";
+    if (!write_whole(group + "/" + uninstaller_entry_name, uninstaller_entry, 0644, reason)) {
+        reason = group + "/" + uninstaller_entry_name + ": " + reason;
+        return false;
+    }
     if (request.on_desktop) {
         const std::string file = desktop_shortcut_file(env, request.shortcut_name);
         create_folder_levels(env.desktop, levels);
@@ -569,6 +591,8 @@ std::vector<std::string> remove_installation(const environment &env, const remov
     const std::string group = env.group_folder();
     if (!group.empty() && starts_program_of(group + "/lorvex.desktop", path))
         remove_file(group + "/lorvex.desktop", left);
+    if (!group.empty() && has_exec_line(group + "/" + uninstaller_entry_name, uninstaller_exec(path)))
+        remove_file(group + "/" + uninstaller_entry_name, left);
     if (!group.empty())
         ::rmdir(group.c_str());
     std::error_code ec;
@@ -620,6 +644,63 @@ std::vector<std::string> remove_installation(const environment &env, const remov
     int levels = r.levels;
     remove_created_folders(path, levels);
     return left;
+}
+
+std::string uninstaller_exec(const std::string &install_path)
+{
+    return desktop_string(exec_argument(without_trailing_slash(install_path) + "/" + uninstaller_file));
+}
+
+uint8_t uninstaller_language(const std::string &folder)
+{
+    std::string config = env_value("XDG_CONFIG_HOME");
+    if (config.empty() || config.front() != '/')
+        config = env_value("HOME") + "/.config";
+    for (const std::string &file : {folder + "/lang.ini", config + "/tovra/lang.ini"}) {
+        t5::lang::tlstring f(file);
+        if (f.load() && f.int_value("langid") != -1)
+            return t5::lang::language_from_langid(f.int_value("langid"));
+    }
+    for (const char *v : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const std::string l = env_value(v);
+        if (!l.empty())
+            return l.rfind("ru", 0) == 0 ? t5::lang::russian : t5::lang::english;
+    }
+    return t5::lang::english;
+}
+
+uninstall_result uninstall(const std::string &folder)
+{
+    removal r;
+    r.install_path = without_trailing_slash(folder);
+    r.registration = registered_here(r.install_path);
+    environment env = current_environment();
+    if (r.registration) {
+        t5::registry::key k;
+        if (k.open(t5::registry::hive::local_machine, settings_key, false))
+            r.levels = static_cast<int>(k.read_integer("dirdeep").value_or(0));
+        env = registered_environment(env);
+    }
+    uninstall_result result;
+    result.left = remove_installation(env, r);
+    result.folder_stays = is_directory(r.install_path);
+    return result;
+}
+
+std::string message_text(const std::string &pool_text, const std::string &arg)
+{
+    std::string out;
+    for (std::size_t i = 0; i < pool_text.size(); ++i) {
+        if (pool_text[i] == '\r' && i + 1 < pool_text.size() && pool_text[i + 1] == '\n')
+            continue;
+        if (pool_text.compare(i, 2, "%s") == 0) {
+            out += arg;
+            ++i;
+            continue;
+        }
+        out += pool_text[i];
+    }
+    return out;
 }
 
 }  // namespace t5::setup

@@ -162,4 +162,27 @@ std::vector<std::string> remove_installation(const environment &env, const remov
 // program's name when it is missing is not an error).
 void refresh_desktop_databases(const environment &env);
 
+// ---- The uninstaller -----------------------------------------------------
+
+// The Exec line's value of the uninstaller's menu entry.
+std::string uninstaller_exec(const std::string &install_path);
+
+// The language the uninstaller of folder speaks: the one the program last
+// used (lang.ini beside it, then in the user's config folder), else the
+// locale of the environment.
+uint8_t uninstaller_language(const std::string &folder);
+
+struct uninstall_result {
+    std::vector<std::string> left;  // what could not be removed
+    bool folder_stays = false;      // the installation folder stays (it holds archives)
+};
+// Removes the installation in folder: with the created levels and the
+// desktop folders the registry holds for it when it is the registered one,
+// otherwise only its files and the desktop entries that start it.
+uninstall_result uninstall(const std::string &folder);
+
+// A pool text with its CR LF line breaks as single line feeds and its "%s"
+// replaced by arg.
+std::string message_text(const std::string &pool_text, const std::string &arg = {});
+
 }  // namespace t5::setup

@@ -1,6 +1,7 @@
 // uninst: removes what the setup made for the folder this program lies in.
 // Archives stay, and so does every folder that holds files the setup did
-// not put there.
+// not put there. Started on a desktop it asks and answers in message boxes;
+// in a terminal it asks there; --yes removes without asking (scripts, tests).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,104 +9,85 @@
 #include <string>
 #include <unistd.h>
 
-#include "lang/lstring.h"
-#include "registry/registry.h"
+#include "lang/strings.h"
 #include "setup_core.h"
+
+#ifdef TOVRA_UNINST_DIALOGS
+#include <QApplication>
+
+#include "uninst_dialog.h"
+#endif
 
 namespace {
 
-struct texts {
-    const char *question;
-    const char *done;
-    const char *left;
-    const char *usage;
-};
+void put(const std::string &text, FILE *to) { std::fputs(text.c_str(), to); }
 
-constexpr texts russian = {
-    "Удалить программу работы с архивом из папки %s? (y/n) ",
-    "Программа удалена.\n",
-    "Осталось (не удалось удалить):\n",
-    "Использование: uninst [--yes]\n  --yes  удалить, не спрашивая\n",
-};
-constexpr texts english = {
-    "Remove the archive program from the folder %s? (y/n) ",
-    "The program is removed.\n",
-    "Left behind (could not be removed):\n",
-    "Usage: uninst [--yes]\n  --yes  remove without asking\n",
-};
-
-// The language the program last used, else the one of the environment.
-const texts &language(const std::string &folder)
+#ifdef TOVRA_UNINST_DIALOGS
+bool has_display()
 {
-    std::string config;
-    if (const char *x = std::getenv("XDG_CONFIG_HOME"); x && *x == '/')
-        config = x;
-    else if (const char *h = std::getenv("HOME"))
-        config = std::string(h) + "/.config";
-    for (const std::string &file : {folder + "/lang.ini", config + "/tovra/lang.ini"}) {
-        t5::lang::tlstring f(file);
-        if (f.load() && f.int_value("langid") != -1)
-            return t5::lang::language_from_langid(f.int_value("langid")) == 0 ? russian : english;
-    }
-    for (const char *v : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
-        const char *l = std::getenv(v);
-        if (l && *l)
-            return std::strncmp(l, "ru", 2) == 0 ? russian : english;
-    }
-    return english;
+    for (const char *v : {"DISPLAY", "WAYLAND_DISPLAY"})
+        if (const char *d = std::getenv(v); d && *d)
+            return true;
+    return false;
+}
+#endif
+
+// The answer typed in the terminal: yes in either language.
+bool terminal_agrees(const t5::lang::localization &loc, const std::string &folder)
+{
+    put(t5::setup::message_text(loc.text(701), folder) + " (y/n) ", stdout);
+    std::fflush(stdout);
+    std::string answer;
+    std::getline(std::cin, answer);
+    return !answer.empty() && (answer[0] == 'y' || answer[0] == 'Y' || answer.rfind("д", 0) == 0 ||
+                               answer.rfind("Д", 0) == 0);
 }
 
 }  // namespace
 
 int main(int argc, char **argv)
 {
+    t5::lang::localization &loc = t5::lang::install_localization();
+    const std::string folder = t5::setup::own_folder();
+    loc.set_language(t5::setup::uninstaller_language(folder));
     bool yes = false;
     for (int i = 1; i < argc; ++i) {
+        const bool help = std::strcmp(argv[i], "--help") == 0;
         if (std::strcmp(argv[i], "--yes") == 0 || std::strcmp(argv[i], "-y") == 0) {
             yes = true;
         } else {
-            std::fputs(language(t5::setup::own_folder()).usage, std::strcmp(argv[i], "--help") == 0 ? stdout : stderr);
-            return std::strcmp(argv[i], "--help") == 0 ? 0 : 2;
+            put(t5::setup::message_text(loc.text(705)) + "\n", help ? stdout : stderr);
+            return help ? 0 : 2;
         }
     }
-    const std::string folder = t5::setup::own_folder();
     if (folder.empty()) {
         std::fputs("uninst: cannot find its own folder\n", stderr);
         return 1;
     }
-    const texts &t = language(folder);
     if (!yes) {
+#ifdef TOVRA_UNINST_DIALOGS
+        if (has_display()) {
+            QApplication app(argc, argv);
+            return t5::setup::uninstall_with_dialogs(folder, loc);
+        }
+#endif
         if (!::isatty(0)) {
-            std::fputs(t.usage, stderr);
+            put(t5::setup::message_text(loc.text(705)) + "\n", stderr);
             return 2;
         }
-        std::printf(t.question, folder.c_str());
-        std::fflush(stdout);
-        std::string answer;
-        std::getline(std::cin, answer);
-        if (answer.empty() || (answer[0] != 'y' && answer[0] != 'Y' && answer.rfind("д", 0) != 0 &&
-                               answer.rfind("Д", 0) != 0))
+        if (!terminal_agrees(loc, folder))
             return 1;
     }
 
-    t5::setup::removal r;
-    r.install_path = folder;
-    r.registration = t5::setup::registered_here(folder);
-    if (r.registration) {
-        t5::registry::key k;
-        if (k.open(t5::registry::hive::local_machine, t5::setup::settings_key, false))
-            r.levels = k.read_integer("dirdeep").value_or(0);
-    }
-    t5::setup::environment env = t5::setup::current_environment();
-    if (r.registration)
-        env = t5::setup::registered_environment(env);
-    const std::vector<std::string> left = t5::setup::remove_installation(env, r);
-    if (!left.empty()) {
-        std::fputs(t.left, stderr);
-        for (const std::string &l : left)
+    const t5::setup::uninstall_result result = t5::setup::uninstall(folder);
+    if (!result.left.empty()) {
+        put(t5::setup::message_text(loc.text(703)) + "\n", stderr);
+        for (const std::string &l : result.left)
             std::fprintf(stderr, "  %s\n", l.c_str());
         return 1;
     }
-    std::fputs(t.done, stdout);
+    put(t5::setup::message_text(loc.text(702)) + "\n", stdout);
+    if (result.folder_stays)
+        put(t5::setup::message_text(loc.text(704), folder) + "\n", stdout);
     return 0;
 }

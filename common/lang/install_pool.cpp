@@ -54,6 +54,16 @@ constexpr pool_entry entries[] = {
     {"Диски", "Disks", 603},
     {"Отмена", "Cancel", 604},
     {"Нет доступа к диску", "No access to disk", 605},
+
+    // The uninstaller and its menu entry.
+    {"Удаление программы", "Uninstalling the program", 700},
+    {"Удалить программу работы с архивом из папки\r\n%s ?", "Remove the archive program from the folder\r\n%s ?", 701},
+    {"Программа удалена.", "The program is removed.", 702},
+    {"Не удалось удалить:", "Could not be removed:", 703},
+    {"Архивы остались в папке\r\n%s", "The archives stay in the folder\r\n%s", 704},
+    {"Использование: uninst [--yes]\r\n  --yes  удалить, не спрашивая", "Usage: uninst [--yes]\r\n  --yes  remove without asking",
+     705},
+    {"Удалить программу работы с архивом", "Uninstall the archive program", 706},
 };
 
 }  // namespace

@@ -25,6 +25,7 @@
 #include "inst_main.h"
 #include "langfrm.h"
 #include "registry/registry.h"
+#include "uninst_dialog.h"
 #include "support/sim_process.h"
 #include "widgets/dialog_service.h"
 
@@ -462,6 +463,37 @@ TEST_F(Setup, BrowserSaysNoAccessForAMountPointItCannotRead)
     EXPECT_EQ(r->state.install_path, default_path());
 }
 
+TEST_F(Setup, UninstallerAsksInAMessageBoxAndSaysWhereTheArchivesStay)
+{
+    auto r = start(dist_);
+    ASSERT_EQ(install(*r).text, text(404));
+    const std::string installed = default_path();
+    write(installed + "/Archives/meter.st5", "archive");
+    for (uint8_t language : {t5::lang::russian, t5::lang::english}) {
+        SCOPED_TRACE(int(language));
+        loc_.set_language(language);
+        dialogs_.messages.clear();
+        dialogs_.answers = {dialog_service::no};
+        EXPECT_EQ(t5::setup::uninstall_with_dialogs(installed, loc_), 1);
+        ASSERT_EQ(dialogs_.messages.size(), 1u);
+        EXPECT_EQ(dialogs_.messages[0].text.toStdString(), t5::setup::message_text(loc_.text(701), installed));
+        EXPECT_NE(dialogs_.messages[0].text.indexOf(QString::fromStdString(installed)), -1);
+        EXPECT_EQ(dialogs_.messages[0].caption, text(700));
+        EXPECT_TRUE(fs::exists(installed + "/lorvex"));
+        EXPECT_TRUE(fs::exists(home_ + "/.local/share/applications/TOVRA/uninst.desktop"));
+    }
+
+    dialogs_.messages.clear();
+    dialogs_.answers = {dialog_service::yes};
+    EXPECT_EQ(t5::setup::uninstall_with_dialogs(installed, loc_), 0);
+    ASSERT_EQ(dialogs_.messages.size(), 2u);
+    EXPECT_EQ(dialogs_.messages[1].text,
+              QStringLiteral("The program is removed.\nThe archives stay in the folder\n") + QString::fromStdString(installed));
+    EXPECT_EQ(files_under(installed), (std::set<std::string> {"Archives/meter.st5"}));
+    EXPECT_TRUE(files_under(tmp_.file("registry")).empty());
+    EXPECT_FALSE(fs::exists(home_ + "/.local/share/applications/TOVRA"));
+}
+
 // The whole way with the real distribution folder: install, a file opened
 // from the desktop entry, then the uninstaller.
 TEST_F(Setup, InstalledProgramOpensAnArchiveAndTheUninstallerLeavesOnlyArchives)
@@ -477,6 +509,9 @@ TEST_F(Setup, InstalledProgramOpensAnArchiveAndTheUninstallerLeavesOnlyArchives)
     const std::vector<std::string> args =
         exec_arguments(home_ + "/.local/share/applications/TOVRA/lorvex.desktop", archive);
     ASSERT_EQ(args.size(), 2u);
+    // The menu also holds the uninstaller, started without arguments.
+    EXPECT_EQ(exec_arguments(home_ + "/.local/share/applications/TOVRA/uninst.desktop", archive),
+              (std::vector<std::string> {installed + "/uninst"}));
     ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
     const pid_t pid = ::fork();
     if (pid == 0) {
