@@ -10,6 +10,7 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
+#include "caption_room.h"
 #include "inipath.h"
 #include "widgets/dialog_service.h"
 #include "widgets/lang_updaters.h"
@@ -106,6 +107,7 @@ Tmain_form::Tmain_form(setup_state &state, t5::lang::localization &loc, QWidget 
     all->addWidget(Bevel2);
     all->addLayout(buttons);
     all->setSizeConstraint(QLayout::SetFixedSize);
+    keep_caption_room(this);  // wide enough for its caption in either language
 
     using t5::widgets::register_caption;
     register_caption(loc_, this, 100);
@@ -157,14 +159,6 @@ void Tmain_form::showEvent(QShowEvent *event)
     if (const QScreen *screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
     inst_button->setFocus();
-}
-
-void Tmain_form::changeEvent(QEvent *event)
-{
-    // The window is wide enough for its caption in either language.
-    if (event->type() == QEvent::WindowTitleChange)
-        setMinimumWidth(fontMetrics().horizontalAdvance(windowTitle()) + 120);
-    QWidget::changeEvent(event);
 }
 
 void Tmain_form::path_editExit()

@@ -9,6 +9,7 @@
 #include "inipath.h"
 #include "inst_main.h"
 #include "langfrm.h"
+#include "widgets/qt_language.h"
 
 namespace {
 
@@ -49,6 +50,8 @@ int main(int argc, char **argv)
     t5::setup::Tinit_path_form init_path_form(state, loc, &main_form);
     main_form.set_browser(&init_path_form);
     t5::setup::Tlangform langform(state, loc);
+    // The toolkit's own words (message box buttons) follow the chosen language.
+    t5::widgets::qt_language toolkit_language;
 
     // Hidden options: --screenshot FOLDER [--screenshot-lang ru|en] saves
     // pictures of the three windows (setup-language.png, setup-LANG.png,
@@ -63,6 +66,7 @@ int main(int argc, char **argv)
         bool ok = save_window(langform, folder + QStringLiteral("/setup-language.png"));
         state.stop = false;
         loc.set_language(english ? t5::lang::english : t5::lang::russian);
+        toolkit_language.set(loc.language());
         if (!main_form.prepare())
             return 1;
         ok = save_window(main_form, folder + QStringLiteral("/setup-") + name + QStringLiteral(".png")) && ok;
@@ -74,6 +78,7 @@ int main(int argc, char **argv)
     }
 
     langform.run();
+    toolkit_language.set(loc.language());
     if (!main_form.prepare())
         return 0;
     main_form.show();

@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
+#include "caption_room.h"
 #include "widgets/dialog_service.h"
 
 namespace t5::setup {
@@ -15,7 +16,6 @@ Tlangform::Tlangform(setup_state &state, t5::lang::localization &loc, QWidget *p
 {
     setObjectName(QStringLiteral("langform"));
     setWindowTitle(QStringLiteral("Select the language of install program"));
-    setMinimumWidth(fontMetrics().horizontalAdvance(windowTitle()) + 120);
     RadioGroup1 = new QGroupBox(this);
     RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
     russian_radio = new QRadioButton(QStringLiteral("Russian"), RadioGroup1);
@@ -39,6 +39,7 @@ Tlangform::Tlangform(setup_state &state, t5::lang::localization &loc, QWidget *p
     all->addWidget(RadioGroup1);
     all->addLayout(buttons);
     all->setSizeConstraint(QLayout::SetFixedSize);
+    keep_caption_room(this);
     connect(Button1, &QPushButton::clicked, this, &Tlangform::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &Tlangform::Button2Click);
 }

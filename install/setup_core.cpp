@@ -235,6 +235,28 @@ void delete_key_and_empty_parents(t5::registry::hive h, std::string key_path)
     }
 }
 
+// The databases the desktop tools made when our entries were the only ones:
+// a file type folder without packages holds nothing but what
+// update-mime-database generated from them, and a launcher folder whose
+// only file is the cache of update-desktop-database holds nothing else.
+void remove_empty_caches(const environment &env)
+{
+    std::error_code ec;
+    const fs::path mime = env.mime_folder();
+    if (fs::is_directory(mime, ec) && !fs::exists(mime / "packages", ec))
+        fs::remove_all(mime, ec);
+    const fs::path applications = env.applications;
+    if (fs::is_directory(applications, ec)) {
+        bool only_cache = true;
+        for (const auto &entry : fs::directory_iterator(applications, ec))
+            only_cache = only_cache && entry.path().filename() == "mimeinfo.cache";
+        if (only_cache) {
+            fs::remove(applications / "mimeinfo.cache", ec);
+            fs::remove(applications, ec);
+        }
+    }
+}
+
 }  // namespace
 
 environment current_environment()
@@ -614,7 +636,7 @@ std::vector<std::string> remove_installation(const environment &env, const remov
         remove_file(xml, left);
         remove_empty_up_to(env.mime_folder() + "/packages", env.mime_folder());
         remove_file(env.icon_file(), left);
-        remove_empty_up_to(fs::path(env.icon_file()).parent_path().string(), env.data_home + "/icons");
+        remove_empty_up_to(fs::path(env.icon_file()).parent_path().string(), env.data_home);
         // Registry entries.
         t5::registry::key type;
         if (type.open(hive::classes_root, ".st5", false) && type.read_string("") == std::string(file_type_name))
@@ -629,6 +651,7 @@ std::vector<std::string> remove_installation(const environment &env, const remov
                 left.push_back("registry: " + k_path);
     }
     refresh_desktop_databases(env);
+    remove_empty_caches(env);
 
     // The installed files, the files the program keeps beside itself and its
     // text view file in the archive folder; archives stay.

@@ -16,6 +16,7 @@
 #include <QApplication>
 
 #include "uninst_dialog.h"
+#include "widgets/qt_language.h"
 #endif
 
 namespace {
@@ -68,6 +69,8 @@ int main(int argc, char **argv)
 #ifdef TOVRA_UNINST_DIALOGS
         if (has_display()) {
             QApplication app(argc, argv);
+            t5::widgets::qt_language toolkit_language;
+            toolkit_language.set(loc.language());
             return t5::setup::uninstall_with_dialogs(folder, loc);
         }
 #endif

@@ -57,7 +57,7 @@ constexpr pool_entry entries[] = {
 
     // The uninstaller and its menu entry.
     {"Удаление программы", "Uninstalling the program", 700},
-    {"Удалить программу работы с архивом из папки\r\n%s ?", "Remove the archive program from the folder\r\n%s ?", 701},
+    {"Удалить программу работы с архивом из папки\r\n%s?", "Remove the archive program from the folder\r\n%s?", 701},
     {"Программа удалена.", "The program is removed.", 702},
     {"Не удалось удалить:", "Could not be removed:", 703},
     {"Архивы остались в папке\r\n%s", "The archives stay in the folder\r\n%s", 704},

@@ -11,8 +11,8 @@
 #include "lang/lstring.h"
 #include "lang/strings.h"
 #include "library_table.h"
-#include "qt_language.h"
 #include "single_instance.h"
+#include "widgets/qt_language.h"
 
 namespace t5::shell {
 
@@ -75,7 +75,7 @@ private:
     library_table lib_;
     t5::lang::localization &loc_;
     single_instance lock_;
-    qt_language qt_language_;
+    t5::widgets::qt_language qt_language_;
     QString lang_path_;
     std::unique_ptr<t5::lang::tlangstring> lang_;
     std::unique_ptr<Tmainform> main_;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDialog>
 #include <QGroupBox>
+#include <QLayout>
 
 #include <chrono>
 #include <csignal>
@@ -21,6 +22,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "caption_room.h"
 #include "inipath.h"
 #include "inst_main.h"
 #include "langfrm.h"
@@ -291,6 +293,23 @@ TEST_F(Setup, LanguageDialogChoosesTheLanguageOrEndsTheSetup)
     EXPECT_FALSE(fs::exists(home_ + "/.local"));
 }
 
+// A window manager cuts a caption that is wider than the window's title bar.
+TEST_F(Setup, WindowsAreWideEnoughForTheirWholeCaptionInEitherLanguage)
+{
+    auto r = start(dist_);
+    t5::setup::Tlangform lang(r->state, loc_);
+    for (uint8_t language : {t5::lang::russian, t5::lang::english}) {
+        loc_.set_language(language);
+        for (QWidget *w : {static_cast<QWidget *>(r->form.get()), static_cast<QWidget *>(r->browser.get()),
+                           static_cast<QWidget *>(&lang)}) {
+            SCOPED_TRACE(w->windowTitle().toStdString());
+            ASSERT_FALSE(w->windowTitle().isEmpty());
+            w->layout()->activate();
+            EXPECT_GE(w->width(), t5::setup::caption_width(*w, w->windowTitle()));
+        }
+    }
+}
+
 TEST_F(Setup, MissingProgramSaysSoAndRemovesTheCreatedFolders)
 {
     fs::remove(dist_ + "/lorvex");
@@ -483,9 +502,16 @@ TEST_F(Setup, UninstallerAsksInAMessageBoxAndSaysWhereTheArchivesStay)
         EXPECT_TRUE(fs::exists(home_ + "/.local/share/applications/TOVRA/uninst.desktop"));
     }
 
+    // The user's own launcher and file types stay.
+    const std::string share = home_ + "/.local/share";
+    write(share + "/applications/other.desktop", "[Desktop Entry]\n");
+    write(share + "/mime/packages/other.xml", std::string(t5::setup::mime_xml()));
+
     dialogs_.messages.clear();
     dialogs_.answers = {dialog_service::yes};
     EXPECT_EQ(t5::setup::uninstall_with_dialogs(installed, loc_), 0);
+    EXPECT_EQ(files_under(share + "/applications").count("other.desktop"), 1u);
+    EXPECT_EQ(files_under(share + "/mime/packages"), (std::set<std::string> {"other.xml"}));
     ASSERT_EQ(dialogs_.messages.size(), 2u);
     EXPECT_EQ(dialogs_.messages[1].text,
               QStringLiteral("The program is removed.\nThe archives stay in the folder\n") + QString::fromStdString(installed));
@@ -546,14 +572,10 @@ TEST_F(Setup, InstalledProgramOpensAnArchiveAndTheUninstallerLeavesOnlyArchives)
     EXPECT_EQ(files_under(installed), (std::set<std::string> {"Archives/meter.st5"}));
     EXPECT_TRUE(files_under(tmp_.file("registry")).empty());
     EXPECT_TRUE(files_under(home_ + "/Desktop").empty());
-    // The desktop's own cache of file types may stay, holding no entry of ours.
-    std::set<std::string> launchers = files_under(home_ + "/.local/share/applications");
-    if (launchers.erase("mimeinfo.cache")) {
-        EXPECT_EQ(read(home_ + "/.local/share/applications/mimeinfo.cache").find("tovra"), std::string::npos);
-    }
-    EXPECT_TRUE(launchers.empty());
-    EXPECT_TRUE(files_under(home_ + "/.local/share/icons").empty());
-    EXPECT_FALSE(fs::exists(home_ + "/.local/share/mime/packages/tovra-archives.xml"));
+    // Launchers, icon and file types go with the databases the desktop tools
+    // made for them alone.
+    for (const char *folder : {"applications", "icons", "mime"})
+        EXPECT_FALSE(fs::exists(home_ + "/.local/share/" + folder)) << folder;
 
     // Without archives the created folders go too.
     fs::remove(archive);

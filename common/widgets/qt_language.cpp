@@ -1,10 +1,10 @@
 // Switching the toolkit's translation.
-#include "qt_language.h"
+#include "widgets/qt_language.h"
 
 #include <QCoreApplication>
 #include <QLibraryInfo>
 
-namespace t5::shell {
+namespace t5::widgets {
 
 qt_language::~qt_language()
 {
@@ -26,4 +26,4 @@ bool qt_language::set(uint8_t language)
     return installed_;
 }
 
-}  // namespace t5::shell
+}  // namespace t5::widgets

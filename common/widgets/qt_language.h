@@ -7,7 +7,7 @@
 
 #include <QTranslator>
 
-namespace t5::shell {
+namespace t5::widgets {
 
 class qt_language {
 public:
@@ -25,4 +25,4 @@ private:
     bool installed_ = false;
 };
 
-}  // namespace t5::shell
+}  // namespace t5::widgets
