@@ -26,6 +26,11 @@ add_custom_target(tovra_package_files ALL DEPENDS ${packed})
 
 install(FILES ${CMAKE_BINARY_DIR}/packaging/changelog.gz ${pkg}/copyright DESTINATION ${docdir})
 install(FILES ${pkg}/debian/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides RENAME tovra)
+# The help files in the system's documentation index (doc-base).
+foreach(lang en ru)
+  install(FILES ${pkg}/debian/tovra-help-${lang}.doc-base DESTINATION ${CMAKE_INSTALL_DATADIR}/doc-base
+    RENAME tovra.tovra-help-${lang})
+endforeach()
 install(FILES ${pkg}/lorvex.desktop DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
 install(FILES ${pkg}/tovra-archives.xml DESTINATION ${CMAKE_INSTALL_DATADIR}/mime/packages)
 install(FILES ${PROJECT_SOURCE_DIR}/program/shell/help/t5as3r.html ${PROJECT_SOURCE_DIR}/program/shell/help/t5as3e.html
@@ -58,10 +63,16 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
 # The library cache comes from dpkg's ldconfig trigger: our own (empty)
-# maintainer scripts keep CPack from writing ones that call ldconfig.
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${pkg}/debian/triggers ${pkg}/debian/postinst ${pkg}/debian/postrm)
+# maintainer scripts keep CPack from writing ones that call ldconfig. The
+# symbols file names the version each exported function came with, for the
+# dependencies of programs built against the library.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${pkg}/debian/triggers ${pkg}/debian/postinst ${pkg}/debian/postrm
+  ${pkg}/debian/symbols)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
-set(CPACK_STRIP_FILES ON)
+# Stripped as Debian strips (CPack's own stripping keeps the .comment section).
+find_program(TOVRA_STRIP NAMES strip REQUIRED)
+set(CPACK_TOVRA_STRIP ${TOVRA_STRIP})
+set(CPACK_PRE_BUILD_SCRIPTS ${pkg}/strip.cmake)
 set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 include(CPack)

@@ -19,7 +19,8 @@ for f in /usr/bin/lorvex /usr/bin/tovra /usr/bin/tovra-plot /usr/bin/tovra-sim \
   /usr/share/applications/lorvex.desktop /usr/share/mime/packages/tovra-archives.xml \
   /usr/share/icons/hicolor/48x48/apps/lorvex.png /usr/share/icons/hicolor/256x256/apps/lorvex.png \
   /usr/share/man/man1/tovra.1.gz /usr/share/man/man1/tovra-sim.1.gz \
-  /usr/share/doc/tovra/copyright /usr/share/doc/tovra/help/t5as3r.html /usr/share/doc/tovra/help/t5as3e.html; do
+  /usr/share/doc/tovra/copyright /usr/share/doc/tovra/help/t5as3r.html /usr/share/doc/tovra/help/t5as3e.html \
+  /usr/share/doc-base/tovra.tovra-help-ru /usr/share/doc-base/tovra.tovra-help-en; do
   grep -qx -- "$f" "$work/contents" || fail "$f is not in the package"
 done
 # Nothing of the build: no setup program, no test, no static library.
@@ -33,12 +34,18 @@ done
 control=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t)
 grep -qx './shlibs' <<<"$control" || fail "no shlibs file for libtovracom"
 grep -qx './triggers' <<<"$control" || fail "no ldconfig trigger"
+grep -qx './symbols' <<<"$control" || fail "no symbols file for libtovracom"
 
 # The programs from an unpacked copy, the library found in it.
 dpkg-deb -x "$deb" "$work/root"
 export LD_LIBRARY_PATH="$work/root/usr/lib/$multiarch"
 libraries=$(ldd "$work/root/usr/bin/lorvex")
 grep -q "$work/root/usr/lib/$multiarch/libtovracom.so.0" <<<"$libraries" || fail "lorvex does not load the packaged library"
+# The library exports its C functions and nothing else, each listed in the
+# symbols file.
+dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./symbols | awk 'NR > 1 { sub(/@.*/, "", $1); print $1 }' | sort >"$work/listed"
+nm -D --defined-only "$work/root/usr/lib/$multiarch/libtovracom.so.0" | awk '{ print $3 }' | sort >"$work/exported"
+diff "$work/listed" "$work/exported" >&2 || fail "the library's exports differ from its symbols file"
 version=$("$work/root/usr/bin/tovra" --version) || fail "tovra --version"
 echo "tovra --version: $version"
 [[ $version == "tovra $(dpkg-deb -f "$deb" Version)" ]] || fail "tovra --version does not give the package version"
