@@ -43,7 +43,7 @@ libraries=$(ldd "$work/root/usr/bin/lorvex")
 grep -q "$work/root/usr/lib/$multiarch/libtovracom.so.0" <<<"$libraries" || fail "lorvex does not load the packaged library"
 # The library exports its C functions and nothing else, each listed in the
 # symbols file.
-dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./symbols | awk 'NR > 1 { sub(/@.*/, "", $1); print $1 }' | sort >"$work/listed"
+dpkg-deb --ctrl-tarfile "$deb" | tar -xO ./symbols | awk '/^ / { sub(/@.*/, "", $1); print $1 }' | sort >"$work/listed"
 nm -D --defined-only "$work/root/usr/lib/$multiarch/libtovracom.so.0" | awk '{ print $3 }' | sort >"$work/exported"
 diff "$work/listed" "$work/exported" >&2 || fail "the library's exports differ from its symbols file"
 version=$("$work/root/usr/bin/tovra" --version) || fail "tovra --version"
