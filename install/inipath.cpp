@@ -13,7 +13,7 @@
 
 #include <unistd.h>
 
-#include "caption_room.h"
+#include "widgets/caption_room.h"
 #include "widgets/dialog_service.h"
 #include "widgets/lang_updaters.h"
 
@@ -110,7 +110,7 @@ Tinit_path_form::Tinit_path_form(setup_state &state, t5::lang::localization &loc
     grid->addLayout(buttons, 6, 0);
     setLayout(grid);
     grid->setSizeConstraint(QLayout::SetFixedSize);
-    keep_caption_room(this);
+    t5::widgets::keep_caption_room(this);
 
     using t5::widgets::register_caption;
     register_caption(loc_, this, 600);

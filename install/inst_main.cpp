@@ -10,8 +10,8 @@
 #include <QScreen>
 #include <QVBoxLayout>
 
-#include "caption_room.h"
 #include "inipath.h"
+#include "widgets/caption_room.h"
 #include "widgets/dialog_service.h"
 #include "widgets/lang_updaters.h"
 
@@ -107,7 +107,7 @@ Tmain_form::Tmain_form(setup_state &state, t5::lang::localization &loc, QWidget 
     all->addWidget(Bevel2);
     all->addLayout(buttons);
     all->setSizeConstraint(QLayout::SetFixedSize);
-    keep_caption_room(this);  // wide enough for its caption in either language
+    t5::widgets::keep_caption_room(this);  // wide enough for its caption in either language
 
     using t5::widgets::register_caption;
     register_caption(loc_, this, 100);

@@ -5,7 +5,7 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include "caption_room.h"
+#include "widgets/caption_room.h"
 #include "widgets/dialog_service.h"
 
 namespace t5::setup {
@@ -39,7 +39,7 @@ Tlangform::Tlangform(setup_state &state, t5::lang::localization &loc, QWidget *p
     all->addWidget(RadioGroup1);
     all->addLayout(buttons);
     all->setSizeConstraint(QLayout::SetFixedSize);
-    keep_caption_room(this);
+    t5::widgets::keep_caption_room(this);
     connect(Button1, &QPushButton::clicked, this, &Tlangform::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &Tlangform::Button2Click);
 }

@@ -4,11 +4,15 @@
 #include <QDialog>
 #include <QFileDialog>
 #include <QFontMetrics>
+#include <QGridLayout>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSpacerItem>
 #include <QStringList>
+
+#include "widgets/caption_room.h"
 
 namespace t5::widgets {
 namespace {
@@ -84,6 +88,12 @@ int dialog_service::message(QWidget *parent, const QString &text, const QString 
         box.addButton(QMessageBox::Ok);
         first = ok;
     }
+    // A box sizes itself to its text; a short question under a long caption
+    // ("Exit from installation program") gets the room for the caption in
+    // its layout.
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout()))
+        grid->addItem(new QSpacerItem(caption_width(box, caption), 0, QSizePolicy::Fixed, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     box.exec();
     QAbstractButton *clicked = box.clickedButton();
     for (const map_entry &m : map)

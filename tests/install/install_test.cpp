@@ -3,7 +3,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLayout>
+#include <QTimer>
 
 #include <chrono>
 #include <csignal>
@@ -22,13 +24,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "caption_room.h"
 #include "inipath.h"
 #include "inst_main.h"
 #include "langfrm.h"
 #include "registry/registry.h"
 #include "uninst_dialog.h"
 #include "support/sim_process.h"
+#include "widgets/caption_room.h"
 #include "widgets/dialog_service.h"
 
 namespace {
@@ -305,7 +307,7 @@ TEST_F(Setup, WindowsAreWideEnoughForTheirWholeCaptionInEitherLanguage)
             SCOPED_TRACE(w->windowTitle().toStdString());
             ASSERT_FALSE(w->windowTitle().isEmpty());
             w->layout()->activate();
-            EXPECT_GE(w->width(), t5::setup::caption_width(*w, w->windowTitle()));
+            EXPECT_GE(w->width(), t5::widgets::caption_width(*w, w->windowTitle()));
         }
     }
 }
@@ -518,6 +520,24 @@ TEST_F(Setup, UninstallerAsksInAMessageBoxAndSaysWhereTheArchivesStay)
     EXPECT_EQ(files_under(installed), (std::set<std::string> {"Archives/meter.st5"}));
     EXPECT_TRUE(files_under(tmp_.file("registry")).empty());
     EXPECT_FALSE(fs::exists(home_ + "/.local/share/applications/TOVRA"));
+}
+
+// The toolkit's message box: a short question under a long caption still
+// shows the caption whole.
+TEST(QtMessageBox, IsWideEnoughForItsCaption)
+{
+    const QString caption = QStringLiteral("Exit from installation program");
+    int width = 0;
+    QTimer::singleShot(0, [&width] {
+        if (QWidget *box = QApplication::activeModalWidget()) {
+            width = box->width();
+            box->close();
+        }
+    });
+    dialog_service::current().message(nullptr, QStringLiteral("Terminate installation?"), caption,
+                                      dialog_service::icon::question, dialog_service::ok | dialog_service::cancel);
+    QLabel probe;
+    EXPECT_GE(width, t5::widgets::caption_width(probe, caption));
 }
 
 // The whole way with the real distribution folder: install, a file opened

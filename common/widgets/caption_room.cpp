@@ -1,5 +1,5 @@
 // Room for a window's whole caption.
-#include "caption_room.h"
+#include "widgets/caption_room.h"
 
 #include <QEvent>
 #include <QFontMetrics>
@@ -7,7 +7,7 @@
 #include <QSpacerItem>
 #include <QWidget>
 
-namespace t5::setup {
+namespace t5::widgets {
 
 namespace {
 
@@ -67,4 +67,4 @@ void keep_caption_room(QWidget *window)
         window->setMinimumWidth(caption_width(*window, window->windowTitle()));
 }
 
-}  // namespace t5::setup
+}  // namespace t5::widgets

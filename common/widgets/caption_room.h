@@ -9,7 +9,7 @@
 
 class QWidget;
 
-namespace t5::setup {
+namespace t5::widgets {
 
 // The width a window needs to show caption whole in a title bar.
 int caption_width(const QWidget &window, const QString &caption);
@@ -18,4 +18,4 @@ int caption_width(const QWidget &window, const QString &caption);
 // caption wide, now and after every later change of the caption.
 void keep_caption_room(QWidget *window);
 
-}  // namespace t5::setup
+}  // namespace t5::widgets
