@@ -241,6 +241,12 @@ private:
     // shown; true when there was nothing to switch or the switching worked.
     bool switch_device_path();
     void wait_for_job();
+    // A download or an exchange of the settings tab runs.
+    bool job_running() const;
+    // Breaks whichever job runs.
+    void break_job();
+    // Closes the window after a job when the user asked for it meanwhile.
+    void close_if_asked();
     void show_port_error();
     void release(uint8_t handle);
     void choose_speed_item(int item);

@@ -26,6 +26,7 @@
 #include "help_window.h"
 #include "lang_updaters.h"
 #include "mainun.h"
+#include "nastr.h"
 #include "port_box.h"
 #include "pwait_form.h"
 #include "syom_panel.h"
@@ -211,10 +212,25 @@ void Tmainform::askbuttonClick()
         return;
     if (run_download())
         present_archive();
+    close_if_asked();
+}
+
+void Tmainform::close_if_asked()
+{
     if (close_after_job_) {
         close_after_job_ = false;
         QTimer::singleShot(0, this, &QWidget::close);
     }
+}
+
+bool Tmainform::job_running() const { return busy || (settings_view && settings_view->writing()); }
+
+void Tmainform::break_job()
+{
+    if (busy)
+        break_buttonClick();
+    else if (settings_view)
+        settings_view->stop_writing();
 }
 
 void Tmainform::wait_for_job()
@@ -432,19 +448,19 @@ void Tmainform::sod_itemClick()
 
 void Tmainform::closeEvent(QCloseEvent *event)
 {
-    if (busy) {
-        // A job runs: asked, it is broken and the window closes when it has
-        // ended (the job's own timeouts bound the wait).
+    if (job_running()) {
+        // A download or an erase runs: asked, it is broken and the window
+        // closes when it has ended (the job's own timeouts bound the wait).
         event->ignore();
         if (close_after_job_)
             return;
         const int answer = dialog_service::current().message(this, pool_qtext(loc_, 1401), application_title,
                                                              dialog_service::icon::question,
                                                              dialog_service::yes | dialog_service::no);
-        if (answer != dialog_service::yes || !busy)
+        if (answer != dialog_service::yes || !job_running())
             return;
         close_after_job_ = true;
-        break_buttonClick();
+        break_job();
         return;
     }
     if (close_query && !close_query()) {

@@ -42,6 +42,7 @@ void Tmainform::build_views()
 
     settings_view = new nastr_panel(loc_, nastr_sheet);
     nastr_sheet->layout()->addWidget(settings_view);
+    connect(settings_view, &nastr_panel::write_ended, this, &Tmainform::close_if_asked);
     settings_view->set_write_link({lib_.write_calls(), [this] { return port_index; },
                                    [this] { return speed_divisors[speed_index]; },
                                    [this] { return switch_device_path(); }});

@@ -271,7 +271,16 @@ void nastr_panel::wdescrs_buttonClick()
     if (!link_.calls.erase_arc || !link_.port || !link_.divisor)
         return;  // not connected to a library
     window_write ui(*this, *wdescrs_button, loc_, link_);
+    writing_ = true;
     t5::archive::write_configuration(link_.calls, config_.working(), link_.port(), link_.divisor(), ui, *stirform_);
+    writing_ = false;
+    emit write_ended();
+}
+
+void nastr_panel::stop_writing()
+{
+    if (writing_ && stirform_->state().current() == t5::archive::erase_window_state::mode::running)
+        stirform_->stopok_buttonClick();
 }
 
 }  // namespace t5::shell

@@ -54,6 +54,16 @@ public:
     void arc_datselClick(int n, int item);
     void wdescrs_buttonClick();
 
+    // True while a configuration write runs, from its question to its end.
+    bool writing() const { return writing_; }
+    // Stops a running write as the erase window's STOP does; nothing is
+    // written after a stopped erase.
+    void stop_writing();
+
+signals:
+    // A configuration write has ended, however it ended.
+    void write_ended();
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -67,6 +77,7 @@ private:
     write_link link_;
     Tstirform *stirform_ = nullptr;
     bool showing_ = false;
+    bool writing_ = false;
 
     std::array<QLabel *, 3> nastr_a_labels {}, nastr_per_labels {}, nastr_hr_labels {}, nastr_min_labels {},
         nastr_sec_labels {};

@@ -240,5 +240,42 @@ TEST_F(ShellTest, EraseThatFailsAfterItsWindowAppearedCanBeClosed)
     EXPECT_FALSE(QString::fromStdString(sim_->log()).contains(QStringLiteral("descr")));
 }
 
+TEST_F(ShellTest, ClosingDuringAnEraseAsksThenStopsItAndCloses)
+{
+    start_sim({"--pace", "--erase-ms", "6000"});
+    ASSERT_TRUE(start());
+    t5::shell::Tmainform &w = window();
+    auto *write = child<QPushButton>(w, "wdescrs_button");
+    auto *stirform = child<QWidget>(w, "stirform");
+    ASSERT_TRUE(write && stirform);
+    // Yes to the write's question, then No and Yes to closing.
+    dialogs_.answers = {dialog_service::yes, dialog_service::no, dialog_service::yes};
+    int closes = 0;
+    bool open_after_no = false;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        auto *button = stirform->findChild<QPushButton *>(QStringLiteral("stopok_button"));
+        if (closes >= 2 || !stirform->isVisible() || !button || button->text() != ru(450))
+            return;
+        w.close();
+        if (++closes == 1)
+            open_after_no = w.isVisible() && stirform->isVisible() && !t5_comwork_finished();
+    });
+    watcher.start(50);
+    QElapsedTimer took;
+    took.start();
+    write->click();  // returns when the write has ended
+    watcher.stop();
+    EXPECT_TRUE(wait_until([&] { return !w.isVisible(); }, 5000)) << "Yes closes the window";
+    EXPECT_LT(took.elapsed(), 5000) << "the erase was stopped, not waited out";
+    EXPECT_TRUE(open_after_no) << "No keeps the window and the erase";
+    EXPECT_EQ(closes, 2);
+    ASSERT_EQ(dialogs_.messages.size(), 3u) << "the write's question and one per close";
+    EXPECT_EQ(dialogs_.messages[1].text, ru(1401));
+    EXPECT_EQ(dialogs_.messages[2].text, ru(1401));
+    EXPECT_TRUE(t5_comwork_finished());
+    EXPECT_FALSE(QString::fromStdString(sim_->log()).contains(QStringLiteral("descr"))) << "nothing written";
+}
+
 }  // namespace
 }  // namespace shelltest
