@@ -649,6 +649,8 @@ std::vector<std::string> remove_installation(const environment &env, const remov
                                           std::string(settings_key)})
             if (t5::registry::key_exists(hive::local_machine, k_path))
                 left.push_back("registry: " + k_path);
+        // The settings store's folder goes when nothing else is kept in it.
+        fs::remove(t5::registry::root(), ec);
     }
     refresh_desktop_databases(env);
     remove_empty_caches(env);

@@ -590,7 +590,7 @@ TEST_F(Setup, InstalledProgramOpensAnArchiveAndTheUninstallerLeavesOnlyArchives)
     std::string out, err;
     EXPECT_EQ(testsupport::run_command({installed + "/uninst", "--yes"}, &out, &err), 0) << err;
     EXPECT_EQ(files_under(installed), (std::set<std::string> {"Archives/meter.st5"}));
-    EXPECT_TRUE(files_under(tmp_.file("registry")).empty());
+    EXPECT_FALSE(fs::exists(tmp_.file("registry")));
     EXPECT_TRUE(files_under(home_ + "/Desktop").empty());
     // Launchers, icon and file types go with the databases the desktop tools
     // made for them alone.
