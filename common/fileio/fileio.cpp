@@ -113,20 +113,76 @@ int write_all(int fd, const void *data, std::size_t n, std::int64_t offset)
     return 0;
 }
 
-std::string file_reason(int error)
+namespace {
+
+struct reason_words {
+    int error;
+    const char *russian;
+    const char *english;
+};
+
+constexpr reason_words reasons[] = {
+    {EPERM, "Операция не разрешена", "Operation not permitted"},
+    {ENOENT, "Нет такого файла или папки", "No such file or directory"},
+    {EINTR, "Прервано сигналом", "Interrupted system call"},
+    {EIO, "Ошибка ввода-вывода", "Input/output error"},
+    {ENXIO, "Нет такого устройства или адреса", "No such device or address"},
+    {EBADF, "Неверный дескриптор файла", "Bad file descriptor"},
+    {EAGAIN, "Ресурс временно недоступен", "Resource temporarily unavailable"},
+    {ENOMEM, "Недостаточно памяти", "Cannot allocate memory"},
+    {EACCES, "Нет доступа", "Permission denied"},
+    {EBUSY, "Устройство или ресурс занято", "Device or resource busy"},
+    {EEXIST, "Файл уже существует", "File exists"},
+    {EXDEV, "Ссылка между разными файловыми системами", "Invalid cross-device link"},
+    {ENODEV, "Нет такого устройства", "No such device"},
+    {ENOTDIR, "Часть пути не является папкой", "Not a directory"},
+    {EISDIR, "Это папка, а не файл", "Is a directory"},
+    {EINVAL, "Недопустимый аргумент", "Invalid argument"},
+    {ENFILE, "Слишком много открытых файлов в системе", "Too many open files in system"},
+    {EMFILE, "Слишком много открытых файлов", "Too many open files"},
+    {ENOTTY, "Это не терминал", "Inappropriate ioctl for device"},
+    {ETXTBSY, "Файл занят", "Text file busy"},
+    {EFBIG, "Файл слишком велик", "File too large"},
+    {ENOSPC, "Нет места на диске", "No space left on device"},
+    {EROFS, "Диск защищён от записи", "Read-only file system"},
+    {EMLINK, "Слишком много ссылок", "Too many links"},
+    {EPIPE, "Канал закрыт", "Broken pipe"},
+    {ENAMETOOLONG, "Слишком длинное имя файла", "File name too long"},
+    {ENOTEMPTY, "Папка не пуста", "Directory not empty"},
+    {ELOOP, "Слишком много символических ссылок", "Too many levels of symbolic links"},
+    {ETIMEDOUT, "Время ожидания истекло", "Connection timed out"},
+    {EDQUOT, "Превышена квота диска", "Disk quota exceeded"},
+    {ENOSYS, "Функция не поддерживается", "Function not implemented"},
+    {EOVERFLOW, "Значение слишком велико", "Value too large for defined data type"},
+};
+
+}  // namespace
+
+std::string os_reason(int error, std::uint8_t language)
 {
-    if (error == not_regular_file)
-        return "it is not a regular file";
+    const bool english = language != reason_russian;
+    for (const reason_words &r : reasons)
+        if (r.error == error)
+            return english ? r.english : r.russian;
     char buf[256];
-    return ::strerror_r(error, buf, sizeof buf);
+    const char *system = ::strerror_r(error, buf, sizeof buf);
+    return (english ? "System error " : "Системная ошибка ") + std::to_string(error) + ": " + system;
 }
 
-std::string file_failure_message(const file_failure &f, const std::string &path)
+std::string file_reason(int error, std::uint8_t language)
 {
-    const char *what = f.step == file_step::create    ? "Cannot create file"
-                       : f.step == file_step::replace ? "Cannot replace file"
-                                                      : "Cannot write file";
-    return std::string(what) + " \"" + path + "\": " + file_reason(f.error);
+    if (error == not_regular_file)
+        return language == reason_russian ? "это не обычный файл" : "it is not a regular file";
+    return os_reason(error, language);
+}
+
+std::string file_failure_message(const file_failure &f, const std::string &path, std::uint8_t language)
+{
+    const bool russian = language == reason_russian;
+    const char *what = f.step == file_step::create    ? (russian ? "Не удается создать файл" : "Cannot create file")
+                       : f.step == file_step::replace ? (russian ? "Не удается заменить файл" : "Cannot replace file")
+                                                      : (russian ? "Не удается записать файл" : "Cannot write file");
+    return std::string(what) + " \"" + path + "\": " + file_reason(f.error, language);
 }
 
 file_replacement::file_replacement(const std::string &path, const replace_options &options) : target_(path)

@@ -66,12 +66,23 @@ struct file_failure {
     explicit operator bool() const { return error != 0; }
 };
 
-// The reason in English words: the system's text of an errno value, or "it
-// is not a regular file".
-std::string file_reason(int error);
+// Languages of the reasons: 0 Russian, any other English.
+inline constexpr std::uint8_t reason_russian = 0;
+inline constexpr std::uint8_t reason_english = 1;
+
+// Why the system refused, in words of the language, for an errno value: the
+// common ones from a table of both languages (the English words are the
+// system's own), any other as "System error N: " and the system's text.
+std::string os_reason(int error, std::uint8_t language);
+
+// The reason of a failed file operation in words of the language: the
+// errno value's reason, or "it is not a regular file".
+std::string file_reason(int error, std::uint8_t language = reason_english);
 // "Cannot create file", "Cannot write file" or "Cannot replace file", the
-// path in quotes and the reason: the message of the program's exports.
-std::string file_failure_message(const file_failure &f, const std::string &path);
+// path in quotes and the reason, in the language: the message of the
+// program's exports.
+std::string file_failure_message(const file_failure &f, const std::string &path,
+                                 std::uint8_t language = reason_english);
 
 struct replace_options {
     // Permissions of a new file, less the umask. An existing file keeps its

@@ -16,6 +16,8 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "sconst/sconst.h"
+
 
 namespace t5 {
 namespace {
@@ -52,22 +54,27 @@ void set_error(std::string text)
     g_last_error = std::move(text);
 }
 
-// Explains a failed open in the user's terms.
+// Explains a failed open in the user's terms and language.
 std::string open_failure_text(const std::string &path, int err)
 {
-    std::string text = "cannot open " + path + ": " + std::strerror(err);
+    const bool english = language() == lang_english;
+    std::string text = (english ? "cannot open " : "не удается открыть ") + path + ": " + os_reason(err, language());
     if (err == EACCES || err == EPERM) {
         struct stat st {};
         std::string group;
         if (::stat(path.c_str(), &st) == 0)
-            group = " (group id " + std::to_string(st.st_gid) + ")";
-        text += "; the user has no permission on the device and must be a member of the group that owns it" +
-                group + ", for example: sudo usermod -aG dialout $USER, then log in again";
+            group = (english ? " (group id " : " (номер группы ") + std::to_string(st.st_gid) + ")";
+        text += english ? "; the user has no permission on the device and must be a member of the group that owns it" +
+                              group + ", for example: sudo usermod -aG dialout $USER, then log in again"
+                        : "; у пользователя нет прав на устройство, он должен входить в группу его владельца" +
+                              group + ", например: sudo usermod -aG dialout $USER, затем войти в систему заново";
     } else if (err == ENOENT) {
-        text += "; the device does not exist (is the adapter plugged in? USB adapters may change their name, "
-                "see /dev/serial/by-id)";
+        text += english ? "; the device does not exist (is the adapter plugged in? USB adapters may change their name, "
+                          "see /dev/serial/by-id)"
+                        : "; такого устройства нет (подключен ли адаптер? USB-адаптеры могут сменить имя, "
+                          "см. /dev/serial/by-id)";
     } else if (err == EBUSY || err == EWOULDBLOCK) {
-        text += "; another program holds the port";
+        text += english ? "; another program holds the port" : "; порт занят другой программой";
     }
     return text;
 }
@@ -164,7 +171,7 @@ void serial_port::open(int32_t bit_rate, float timeout_seconds)
     }
     if (!::isatty(fd)) {
         ::close(fd);
-        set_error(path + " is not a serial device");
+        set_error(path + (language() == lang_english ? " is not a serial device" : " не последовательный порт"));
         return;
     }
     // Exclusive use: no second program on the same line while we talk.

@@ -39,30 +39,6 @@ constexpr pool_text g_pool[] = {
     {119, "неизвестный", "unknown"},
 };
 
-// Reasons of failed file operations (this platform's additions).
-struct reason_text {
-    int error_number;
-    const char *russian;
-    const char *english;
-};
-
-constexpr reason_text g_reasons[] = {
-    {EACCES, "Нет доступа", "Permission denied"},
-    {EPERM, "Нет доступа", "Permission denied"},
-    {EROFS, "Диск защищён от записи", "Read-only file system"},
-    {ENOSPC, "Нет места на диске", "No space left on device"},
-    {EDQUOT, "Превышена квота диска", "Disk quota exceeded"},
-    {EFBIG, "Файл слишком велик", "File too large"},
-    {EISDIR, "Это папка, а не файл", "Is a folder, not a file"},
-    {ENOTDIR, "Путь к файлу неверен", "A part of the path is not a folder"},
-    {ENOENT, "Папка не найдена", "Folder not found"},
-    {ENAMETOOLONG, "Слишком длинное имя файла", "File name too long"},
-    {ELOOP, "Слишком много символических ссылок", "Too many symbolic links"},
-    {EIO, "Ошибка ввода-вывода", "Input/output error"},
-    {EINVAL, "Недопустимое имя или тип файла", "Invalid file name or type"},
-    {io_short_file, "Файл короче ожидаемого", "File is shorter than expected"},
-    {io_not_regular, "Это не обычный файл", "Not a regular file"},
-};
 
 std::atomic<uint8_t> g_language {lang_russian};
 std::atomic<t5_message_handler> g_handler {nullptr};
@@ -119,10 +95,14 @@ void set_message_handler(t5_message_handler handler) { g_handler.store(handler);
 std::string io_reason(int error_number)
 {
     const bool english = language() == lang_english;
-    for (const reason_text &r : g_reasons)
-        if (r.error_number == error_number)
-            return english ? r.english : r.russian;
-    return (english ? "System error " : "Системная ошибка ") + std::to_string(error_number);
+    if (error_number == io_short_file)
+        return english ? "File is shorter than expected" : "Файл короче ожидаемого";
+    if (error_number == io_not_regular)
+        return english ? "Not a regular file" : "Это не обычный файл";
+    // A file named by a path whose folders are missing.
+    if (error_number == ENOENT || error_number == ENOTDIR)
+        return english ? "Folder not found" : "Папка не найдена";
+    return file_reason(error_number, language());
 }
 
 }  // namespace t5

@@ -17,7 +17,7 @@ std::string text_file_name(std::string_view chosen)
     return name;
 }
 
-text_save_result save_text_file(const std::vector<std::string> &lines, const std::string &path)
+text_save_result save_text_file(const std::vector<std::string> &lines, const std::string &path, std::uint8_t language)
 {
     text_save_result result;
     try {
@@ -35,7 +35,7 @@ text_save_result save_text_file(const std::vector<std::string> &lines, const std
         // Through a link, the file it names is replaced and the link kept.
         const file_failure failed = replace_file(path, bytes);
         if (failed)
-            result.message = file_failure_message(failed, path);
+            result.message = file_failure_message(failed, path, language);
         else
             result.ok = true;
     } catch (const std::exception &e) {

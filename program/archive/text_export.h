@@ -4,6 +4,7 @@
 // name only when complete, so a failure leaves an older file as it was.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,7 +20,9 @@ struct text_save_result {
     std::string message;  // why it failed, with the system's reason
 };
 
-// Writes the lines (UTF-8) to path. Never throws.
-text_save_result save_text_file(const std::vector<std::string> &lines, const std::string &path);
+// Writes the lines (UTF-8) to path; a failure is said in the language (0
+// Russian, else English). Never throws.
+text_save_result save_text_file(const std::vector<std::string> &lines, const std::string &path,
+                                std::uint8_t language = 1);
 
 }  // namespace t5::archive

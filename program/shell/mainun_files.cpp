@@ -469,7 +469,7 @@ void Tmainform::savtxt_buttonClick()
     lines.reserve(static_cast<size_t>(text.size()));
     for (const QString &l : text)
         lines.push_back(l.toStdString());
-    const t5::archive::text_save_result r = t5::archive::save_text_file(lines, path);
+    const t5::archive::text_save_result r = t5::archive::save_text_file(lines, path, loc_.language());
     if (!r.ok)
         show_message(this, QString::fromStdString(r.message), QStringLiteral("Error"), dialog_service::icon::error);
 }

@@ -5,6 +5,7 @@
 #include <QAbstractItemView>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 
@@ -398,6 +399,28 @@ TEST_F(ShellTest, FileDialogsStartWhereTheLastOneWasLeftAcrossRuns)
     window().savtxt_buttonClick();
     EXPECT_EQ(files.started_in.back(), archives);
     dialog_service::install(&dialogs_);
+}
+
+TEST_F(ShellTest, APortThatCannotBeOpenedSaysWhyInTheLanguage)
+{
+    ASSERT_TRUE(start());
+    t5::shell::Tmainform &w = window();
+    const std::string none = dir_.file("no-such-adapter");
+    t5_set_port_device(0, none.c_str());
+    const struct {
+        QAction *language;
+        QString opening, reason;
+    } cases[] = {
+        {controls().ruslang_item, QStringLiteral("не удается открыть "), QStringLiteral(": Нет такого файла или папки;")},
+        {controls().englang_item, QStringLiteral("cannot open "), QStringLiteral(": No such file or directory;")},
+    };
+    for (const auto &c : cases) {
+        c.language->trigger();
+        w.askbuttonClick();
+        const QString why = w.port_error_text();
+        EXPECT_TRUE(why.startsWith(c.opening + QString::fromStdString(none) + c.reason)) << why.toStdString();
+        EXPECT_EQ(w.statusBar()->currentMessage(), why);
+    }
 }
 
 }  // namespace

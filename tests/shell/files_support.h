@@ -93,15 +93,16 @@ inline workbook_read read_workbook(const std::string &path)
 struct unwritable_target {
     std::string target;
     const char *reason;
+    std::string russian_reason;
 };
 inline std::vector<unwritable_target> unwritable_targets(const testsupport::temp_dir &dir, const std::string &ext)
 {
     const std::string folder = dir.file("folder." + ext), full_link = dir.file("full." + ext);
     std::filesystem::create_directory(folder);
     std::filesystem::create_symlink("/dev/full", full_link);
-    return {{folder, "it is not a regular file"},
-            {full_link, "it is not a regular file"},
-            {dir.file("missing/file." + ext), "No such file or directory"}};
+    return {{folder, "it is not a regular file", "это не обычный файл"},
+            {full_link, "it is not a regular file", "это не обычный файл"},
+            {dir.file("missing/file." + ext), "No such file or directory", "Нет такого файла или папки"}};
 }
 
 inline bool have_tool(const char *name)

@@ -95,7 +95,8 @@ TEST_F(TextTabTest, TextFileThatCannotBeWrittenEndsWithAMessage)
         ASSERT_EQ(files_.messages.size(), 1u);
         EXPECT_EQ(files_.messages[0].caption, QStringLiteral("Error"));
         EXPECT_TRUE(files_.messages[0].text.contains(qs(c.target)));
-        EXPECT_TRUE(files_.messages[0].text.endsWith(QString::fromLatin1(c.reason)))
+        // The window speaks Russian: so does the system's reason.
+        EXPECT_TRUE(files_.messages[0].text.endsWith(QString::fromStdString(c.russian_reason)))
             << files_.messages[0].text.toStdString();
     }
     EXPECT_TRUE(std::filesystem::is_directory(cases[0].target));
@@ -110,9 +111,9 @@ TEST_F(TextTabTest, TextFileThatCannotBeWrittenEndsWithAMessage)
         int error;
         const char *message;
     } failures[] = {
-        {t5::file_fault::point::create, EACCES, "Cannot create file \"%1\": Permission denied"},
-        {t5::file_fault::point::write, ENOSPC, "Cannot write file \"%1\": No space left on device"},
-        {t5::file_fault::point::rename, EPERM, "Cannot replace file \"%1\": Operation not permitted"},
+        {t5::file_fault::point::create, EACCES, "Не удается создать файл \"%1\": Нет доступа"},
+        {t5::file_fault::point::write, ENOSPC, "Не удается записать файл \"%1\": Нет места на диске"},
+        {t5::file_fault::point::rename, EPERM, "Не удается заменить файл \"%1\": Операция не разрешена"},
     };
     for (const auto &f : failures) {
         SCOPED_TRACE(f.message);
@@ -122,7 +123,7 @@ TEST_F(TextTabTest, TextFileThatCannotBeWrittenEndsWithAMessage)
         ui.text_view->savtxt_button->click();
         ASSERT_EQ(files_.messages.size(), 1u);
         EXPECT_EQ(files_.messages[0].caption, QStringLiteral("Error"));
-        EXPECT_EQ(files_.messages[0].text, QString::fromLatin1(f.message).arg(qs(older)));
+        EXPECT_EQ(files_.messages[0].text, QString::fromUtf8(f.message).arg(qs(older)));
         EXPECT_EQ(read_text(older), "older text");
     }
 }

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
@@ -352,6 +353,41 @@ TEST_F(FileIo, MessagesNameTheStepThePathAndTheReason)
     };
     for (const auto &c : cases)
         EXPECT_EQ(t5::file_failure_message(c.f, "/x/a.txt"), c.message);
+    EXPECT_EQ(t5::file_failure_message({file_step::replace, EROFS}, "/x/a.txt", t5::reason_russian),
+              "Не удается заменить файл \"/x/a.txt\": Диск защищён от записи");
+    EXPECT_EQ(t5::file_failure_message({file_step::create, t5::not_regular_file}, "/x", t5::reason_russian),
+              "Не удается создать файл \"/x\": это не обычный файл");
+}
+
+TEST(OsReason, CommonErrorsInBothLanguagesAndAnyOtherWithItsNumber)
+{
+    const struct {
+        int error;
+        const char *russian;
+        const char *english;
+    } cases[] = {
+        {ENOENT, "Нет такого файла или папки", "No such file or directory"},
+        {EACCES, "Нет доступа", "Permission denied"},
+        {EBUSY, "Устройство или ресурс занято", "Device or resource busy"},
+        {ENXIO, "Нет такого устройства или адреса", "No such device or address"},
+        {ETIMEDOUT, "Время ожидания истекло", "Connection timed out"},
+        {EMFILE, "Слишком много открытых файлов", "Too many open files"},
+        {ENAMETOOLONG, "Слишком длинное имя файла", "File name too long"},
+        {EHOSTDOWN, "Системная ошибка 112: Host is down", "System error 112: Host is down"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.error);
+        EXPECT_EQ(t5::os_reason(c.error, t5::reason_russian), c.russian);
+        EXPECT_EQ(t5::os_reason(c.error, t5::reason_english), c.english);
+    }
+    // The English words are the system's own for every errno the table holds.
+    for (int e = 1; e < 134; ++e) {
+        const std::string ru = t5::os_reason(e, t5::reason_russian);
+        if (ru.rfind("Системная ошибка ", 0) == 0)
+            continue;
+        EXPECT_EQ(t5::os_reason(e, t5::reason_english), std::strerror(e)) << e;
+        EXPECT_NE(ru, t5::os_reason(e, t5::reason_english)) << e;
+    }
 }
 
 }  // namespace

@@ -275,7 +275,7 @@ TEST_F(MessageTable, IoReasonsFollowTheLanguage)
     EXPECT_EQ(t5::io_reason(t5::io_short_file), "Файл короче ожидаемого");
     t5_change_language(1);
     EXPECT_EQ(t5::io_reason(EACCES), "Permission denied");
-    EXPECT_EQ(t5::io_reason(12345), "System error 12345");
+    EXPECT_EQ(t5::io_reason(12345), "System error 12345: Unknown error 12345");
 }
 
 }  // namespace

@@ -100,7 +100,7 @@ int cmd_export(const request &a)
             return fail(out.message);
         return 0;
     }
-    const text_save_result out = save_text_file(model.text_lines(), text_file_name(o.text));
+    const text_save_result out = save_text_file(model.text_lines(), text_file_name(o.text), model.language());
     if (!out.ok)
         return fail(out.message);
     return 0;
