@@ -184,8 +184,20 @@ Tmainform::Tmainform(const library_table &lib, t5::lang::localization &loc, QWid
     set_caption();
     build_views();
     // The tabs start at 609 x 380 at least, and never get less room than the
-    // controls of any of them need (a set minimum outweighs the layout's).
-    pagecontrol1->setMinimumSize(QSize(609, 380).expandedTo(pagecontrol1->minimumSizeHint()));
+    // controls of any of them need (a set minimum outweighs the layout's) in
+    // the language of the moment: English captions are the longer ones. A
+    // window with its start geometry grows with them.
+    const auto fit_tabs = [this] {
+        pagecontrol1->setMinimumSize(QSize(609, 380).expandedTo(pagecontrol1->minimumSizeHint()));
+        if (minimumSize().isNull())
+            return;
+        const QSize least = minimumSizeHint();
+        setMinimumSize(least);
+        resize(size().expandedTo(least));
+    };
+    fit_tabs();
+    // After every part has taken the new language's captions.
+    connect(this, &Tmainform::language_changed, this, [this, fit_tabs] { QTimer::singleShot(0, this, fit_tabs); });
 
 }
 

@@ -128,6 +128,8 @@ nastr_panel::nastr_panel(t5::lang::localization &loc, QWidget *parent)
             {{arc_h_eds[k], nastr_hr_labels[k]}, {arc_m_eds[k], nastr_min_labels[k]}, {arc_s_eds[k], nastr_sec_labels[k]}}};
         for (const auto &[spin, unit] : parts) {
             period->addWidget(spin);
+            // A unit is never cut short: "seconds" needs all its letters.
+            unit->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Preferred);
             period->addWidget(unit);
             // Periods change by the arrows only: typed characters are swallowed.
             spin->installEventFilter(this);

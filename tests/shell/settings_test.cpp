@@ -277,5 +277,25 @@ TEST_F(ShellTest, ClosingDuringAnEraseAsksThenStopsItAndCloses)
     EXPECT_FALSE(QString::fromStdString(sim_->log()).contains(QStringLiteral("descr"))) << "nothing written";
 }
 
+TEST_F(ShellTest, AtItsLeastSizeTheSettingsTabShowsWholeCaptionsInBothLanguages)
+{
+    ASSERT_TRUE(start());
+    t5::shell::Tmainform &w = window();
+    const main_controls ui(w);
+    ui.pagecontrol1->setCurrentWidget(ui.nastr_sheet);
+    for (QAction *language : {ui.englang_item, ui.ruslang_item, ui.englang_item}) {
+        language->trigger();
+        QTest::qWait(20);  // the layouts take the new captions
+        w.resize(w.minimumSize());
+        QTest::qWait(20);
+        for (QLabel *l : ui.nastr_sheet->findChildren<QLabel *>()) {
+            if (!l->isVisible() || l->text().isEmpty())
+                continue;
+            EXPECT_GE(l->width(), l->sizeHint().width())
+                << language->objectName().toStdString() << ": " << l->text().toStdString();
+        }
+    }
+}
+
 }  // namespace
 }  // namespace shelltest
