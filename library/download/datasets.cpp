@@ -29,6 +29,7 @@ void data_set::release()
     image.clear();
     image.shrink_to_fit();
     used_recs = {-1, -1, -1};
+    beyond_recs = {-1, -1, -1};
     engine = nullptr;
     type_code = 255;
     kind = kind_free;
@@ -38,6 +39,7 @@ void data_set::replace_image(std::vector<uint8_t> bytes)
 {
     image = std::move(bytes);
     used_recs = {-1, -1, -1};
+    beyond_recs = {-1, -1, -1};
 }
 
 data_set *data_set_at(uint8_t handle)

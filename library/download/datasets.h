@@ -35,6 +35,8 @@ public:
     // Valid-record counts of the archive readers, -1 until counted. Reset
     // whenever the image changes.
     std::array<int32_t, 3> used_recs {-1, -1, -1};
+    // Counts of the records beyond the damage of each archive, likewise.
+    std::array<int32_t, 3> beyond_recs {-1, -1, -1};
 
     bool is_free() const { return kind == kind_free; }
     // Waits for the job, then drops job and image and marks the set free.

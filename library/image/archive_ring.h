@@ -43,4 +43,23 @@ int32_t used_records(int32_t &cached, const memory_view &mem, const std::optiona
 // the image, or a ring without slots, is not read and gives false.
 bool read_record(const memory_view &mem, const ring_layout &ring, int32_t u, int32_t j, uint8_t *buf, int32_t size);
 
+// Records beyond the damage. When the count of u valid records stops at an
+// invalid slot before it has covered the ring, that slot (k = u + 1 back
+// from the write index) cuts the archive short. The records beyond it are
+// the unbroken run of valid slots just older than it: k = u + 2, u + 3, ...
+// (slots taken as the count takes them), stopping at the next invalid slot
+// and never reaching back into the counted run (at most N - u - 1). They
+// are what the count would have gone on to find had the damaged slot been
+// valid. A ring without damage (u = N) has none.
+int32_t count_beyond(const memory_view &mem, const ring_layout &ring, int32_t u);
+
+// The count beyond the damage, counted once into cached as used_records does.
+int32_t beyond_records(int32_t &cached, const memory_view &mem, const std::optional<ring_layout> &ring, int32_t u);
+
+// Reads index j (0 = oldest of the b records beyond the damage) into buf, at
+// most size bytes; returns whether the whole record sums to 255. An index
+// outside 0..b-1 is not read and gives false.
+bool read_beyond(const memory_view &mem, const ring_layout &ring, int32_t u, int32_t b, int32_t j, uint8_t *buf,
+                 int32_t size);
+
 }  // namespace t5

@@ -291,6 +291,26 @@ T5_API bool t5statd2_getserial(uint8_t handle, int32_t *serial, bool *ok);
  * is set to -1 even when the call is refused. */
 T5_API bool t5statd2_getarc_serial(uint8_t handle, int32_t *serial, bool *ok);
 
+/* Linux: records beyond the damage. The count of valid records (802) runs
+ * back from the newest record and stops at the first invalid one; when that
+ * happens before the whole ring is counted, one damaged record hides every
+ * older record the ring still holds. The records beyond the damage are the
+ * unbroken run of valid records just older than that invalid record: with
+ * u valid records, N slots and write index w, the slots w-u-2, w-u-3, ...
+ * (a negative slot gets N added once, as the count takes it), stopping at the
+ * next invalid slot and at most N-u-1 of them. They are the records the count
+ * would have gone on to find had the damaged record been valid; records past
+ * a second invalid one are not among them. An archive without damage has
+ * none. The count of valid records and the record indexes of 803 stay as
+ * they are. Refusals as for 802 and 803. */
+/* The number of records beyond the damage of archive arcnum (0 when none). */
+T5_API bool t5statd2_getbeyondrecs(uint8_t handle, int32_t *count, uint8_t arcnum);
+/* Index (0 = oldest of them, count-1 = the one just older than the damaged
+ * record) of the records beyond the damage, copied as 803 copies; an index
+ * outside 0..count-1 copies nothing and gives *ok false. */
+T5_API bool t5statd2_getbeyondrec(uint8_t handle, int32_t index, uint8_t *buffer, int32_t size, uint8_t arcnum,
+                                  bool *ok);
+
 /* ---- serv readers (archive data set of type 1), as the stat_d2 ones ---- */
 
 /* Ordinal 500. */
@@ -302,6 +322,11 @@ T5_API bool t5serv_getusedrecs(uint8_t handle, int32_t *count, uint8_t arcnum);
 /* Ordinal 503. */
 T5_API bool t5serv_getarcrec(uint8_t handle, int32_t index, uint8_t *buffer, int32_t size, uint8_t arcnum,
                              bool *ok);
+/* Linux: the records beyond the damage, as t5statd2_getbeyondrecs and
+ * t5statd2_getbeyondrec. */
+T5_API bool t5serv_getbeyondrecs(uint8_t handle, int32_t *count, uint8_t arcnum);
+T5_API bool t5serv_getbeyondrec(uint8_t handle, int32_t index, uint8_t *buffer, int32_t size, uint8_t arcnum,
+                                bool *ok);
 
 /* ---- stat readers (archive data set of type 0: one ring of 960 records) ---- */
 
@@ -310,6 +335,11 @@ T5_API bool t5serv_getarcrec(uint8_t handle, int32_t index, uint8_t *buffer, int
 T5_API bool t5stat_getarcrec(uint8_t handle, int32_t index, tstat_rec *rec);
 /* Ordinal 602. Valid records ending at the newest. */
 T5_API bool t5stat_getusedrecs(uint8_t handle, int32_t *count);
+/* Linux: the records beyond the damage of the one ring, as
+ * t5statd2_getbeyondrecs (record n-u-2 back, at most 960-u-1); an index
+ * outside 0..count-1 gives a record of zeros with valid false. */
+T5_API bool t5stat_getbeyondrecs(uint8_t handle, int32_t *count);
+T5_API bool t5stat_getbeyondrec(uint8_t handle, int32_t index, tstat_rec *rec);
 /* Ordinal 603. True when the newest run of valid records shows steam. */
 T5_API bool t5stat_getsreda(uint8_t handle, bool *medium);
 /* Ordinal 604. Current values (current-values data set of any family). */

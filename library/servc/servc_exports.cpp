@@ -72,4 +72,31 @@ bool t5serv_getarcrec(uint8_t handle, int32_t index, uint8_t *buffer, int32_t si
     return true;
 }
 
+bool t5serv_getbeyondrecs(uint8_t handle, int32_t *count, uint8_t arcnum)
+{
+    data_set *set = serv_set(handle);
+    if (!set || !arc_number_ok(arcnum))
+        return false;
+    const size_t a = static_cast<size_t>(arcnum - 1);
+    const memory_view mem = view_of(*set);
+    const auto ring = serv::ring_of(mem, arcnum);
+    const int32_t u = used_records(set->used_recs[a], mem, ring);
+    put(count, beyond_records(set->beyond_recs[a], mem, ring, u));
+    return true;
+}
+
+bool t5serv_getbeyondrec(uint8_t handle, int32_t index, uint8_t *buffer, int32_t size, uint8_t arcnum, bool *ok)
+{
+    data_set *set = serv_set(handle);
+    if (!set || !arc_number_ok(arcnum))
+        return false;
+    const size_t a = static_cast<size_t>(arcnum - 1);
+    const memory_view mem = view_of(*set);
+    const auto ring = serv::ring_of(mem, arcnum);
+    const int32_t u = used_records(set->used_recs[a], mem, ring);
+    const int32_t b = beyond_records(set->beyond_recs[a], mem, ring, u);
+    put(ok, ring ? read_beyond(mem, *ring, u, b, index, buffer, size) : false);
+    return true;
+}
+
 }  // extern "C"

@@ -40,6 +40,30 @@ bool t5stat_getusedrecs(uint8_t handle, int32_t *count)
     return true;
 }
 
+bool t5stat_getbeyondrecs(uint8_t handle, int32_t *count)
+{
+    data_set *set = stat_set(handle);
+    if (!set)
+        return false;
+    if (count)
+        *count = stat::beyond_records(*set, view_of(*set));
+    return true;
+}
+
+bool t5stat_getbeyondrec(uint8_t handle, int32_t index, tstat_rec *rec)
+{
+    data_set *set = stat_set(handle);
+    if (!set)
+        return false;
+    const memory_view mem = view_of(*set);
+    const int32_t u = stat::used_records(*set, mem);
+    const int32_t b = stat::beyond_records(*set, mem);
+    const tstat_rec value = stat::decode_record(mem, stat::record_beyond(stat::next_record(mem), u, b, index));
+    if (rec)
+        *rec = value;
+    return true;
+}
+
 bool t5stat_getsreda(uint8_t handle, bool *medium)
 {
     const data_set *set = stat_set(handle);

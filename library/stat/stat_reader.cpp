@@ -53,6 +53,34 @@ int32_t used_records(data_set &set, const memory_view &mem)
     return cached;
 }
 
+int32_t count_beyond(const memory_view &mem, int32_t u)
+{
+    const int32_t n = next_record(mem);
+    int32_t b = 0;
+    for (int32_t k = u + 2; u >= 0 && k <= ring_records; ++k) {
+        if (!record_valid(mem, back_from(n, k)))
+            break;
+        ++b;
+    }
+    return b;
+}
+
+int32_t beyond_records(data_set &set, const memory_view &mem)
+{
+    int32_t &cached = set.beyond_recs[0];
+    if (cached < 0)
+        cached = count_beyond(mem, used_records(set, mem));
+    return cached;
+}
+
+int64_t record_beyond(int32_t n, int32_t u, int32_t b, int32_t j)
+{
+    if (j < 0 || j >= b || u < 0)
+        return -1;
+    // the newest record beyond (j = b - 1) lies u + 2 back
+    return back_from(n, u + 1 + b - j);
+}
+
 int64_t record_of_index(int32_t n, int32_t u, int32_t j)
 {
     int64_t r = static_cast<int64_t>(j) + n - u;

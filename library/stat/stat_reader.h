@@ -25,6 +25,18 @@ int32_t count_valid(const memory_view &mem);
 // The count kept in the data set until its image changes.
 int32_t used_records(data_set &set, const memory_view &mem);
 
+// Records beyond the damage, as for the rings of the other families: the
+// unbroken run of valid records just older than the invalid record n - u - 1
+// that stopped the count, at most 960 - u - 1.
+int32_t count_beyond(const memory_view &mem, int32_t u);
+
+// The count kept in the data set until its image changes.
+int32_t beyond_records(data_set &set, const memory_view &mem);
+
+// Record number of index j (0 = oldest of the b records beyond the damage);
+// -1 for an index outside 0..b-1.
+int64_t record_beyond(int32_t n, int32_t u, int32_t b, int32_t j);
+
 // Record number of index j (0 = oldest of the u valid records).
 int64_t record_of_index(int32_t n, int32_t u, int32_t j);
 

@@ -292,6 +292,41 @@ TEST(ServRing, CountsOverSixtyFourByteBlocks)
     }
 }
 
+TEST(ServRing, RecordsBeyondTheDamageReadOverSixtyFourByteBlocks)
+{
+    // 30 slots of 48 bytes, w = 10, all written; slot 6 damaged: 3 valid
+    // (7..9), then 26 beyond it, 10 back to 5 and wrapping over 29
+    const serv_descr d {60, 48, 30, {}, 256, 10};
+    image_builder b(E);
+    put_descr(b, 2, d);
+    for (int slot = 0; slot < 30; ++slot) {
+        const uint32_t a = d.start + slot * d.reclen;
+        b.put_record(a, d.reclen, 0x30);
+        b.put(a, {uint8_t(slot)});
+        b.fix_group(a, d.reclen);
+    }
+    b.at(d.start + 6 * d.reclen + 5) ^= 0x01;
+    held_set s(t5::kind_archive, E, b.sealed());
+    int32_t used = -1, beyond = -1;
+    ASSERT_TRUE(t5serv_getusedrecs(s.handle, &used, 2));
+    ASSERT_TRUE(t5serv_getbeyondrecs(s.handle, &beyond, 2));
+    EXPECT_EQ(used, 3);
+    EXPECT_EQ(beyond, 26);
+    const std::pair<int32_t, int> index_slot[] = {{0, 10}, {19, 29}, {20, 0}, {25, 5}};
+    for (auto [index, slot] : index_slot) {
+        uint8_t buf[64];
+        bool ok = false;
+        ASSERT_TRUE(t5serv_getbeyondrec(s.handle, index, buf, 64, 2, &ok));
+        EXPECT_TRUE(ok) << "index " << index;
+        for (uint32_t i = 0; i < d.reclen; ++i)
+            ASSERT_EQ(buf[i], b.at(d.start + slot * d.reclen + i)) << "index " << index << " byte " << i;
+    }
+    bool ok = true;
+    EXPECT_TRUE(t5serv_getbeyondrec(s.handle, 26, nullptr, 0, 2, &ok));
+    EXPECT_FALSE(ok);
+    EXPECT_FALSE(t5serv_getbeyondrecs(s.handle, &beyond, 4));
+}
+
 TEST(ServRefusal, ForeignSetsAndArchiveNumbers)
 {
     held_set statd2(t5::kind_archive, t5::statd2_engine(), std::vector<uint8_t>(36864, 0xFF));

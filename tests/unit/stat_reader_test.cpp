@@ -85,6 +85,40 @@ TEST(StatRing, CountsAndIndexesFromTheWritePosition)
     }
 }
 
+TEST(StatRing, RecordsBeyondTheDamageFromTheWritePosition)
+{
+    std::vector<int> all_but_900 = range(0, 960);
+    all_but_900.erase(all_but_900.begin() + 900);
+    struct { const char *what; uint16_t position; std::vector<int> valid; int32_t used, beyond;
+             std::vector<std::pair<int32_t, int>> index_record; } cases[] = {
+        {"gap in the middle", pos(10), {1, 2, 3, 5, 6, 7, 8, 9}, 5, 3, {{0, 1}, {2, 3}}},
+        {"full ring, run wraps below record 0", pos(2), all_but_900, 61, 898, {{0, 2}, {897, 899}}},
+        {"no damage", pos(0), range(0, 960), 960, 0, {}},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        held_set s(t5::kind_archive, E, ring_image(c.position, c.valid).sealed());
+        int32_t used = -1, beyond = -1;
+        ASSERT_TRUE(t5stat_getbeyondrecs(s.handle, &beyond));
+        ASSERT_TRUE(t5stat_getusedrecs(s.handle, &used));
+        EXPECT_EQ(used, c.used);
+        EXPECT_EQ(beyond, c.beyond);
+        for (auto [index, record] : c.index_record) {
+            tstat_rec r {};
+            ASSERT_TRUE(t5stat_getbeyondrec(s.handle, index, &r));
+            EXPECT_TRUE(r.valid) << "index " << index;
+            EXPECT_EQ(r.counter1, static_cast<uint32_t>(record)) << "index " << index;
+        }
+        for (int32_t j : {-1, beyond}) {
+            tstat_rec r {};
+            r.counter1 = 77;
+            ASSERT_TRUE(t5stat_getbeyondrec(s.handle, j, &r));
+            EXPECT_FALSE(r.valid) << "index " << j;
+            EXPECT_EQ(r.counter1, 0u) << "index " << j;
+        }
+    }
+}
+
 TEST(StatRing, RecordsOutsideTheRunOrTheRingComeOutInvalid)
 {
     held_set s(t5::kind_archive, E, ring_image(pos(5), {2, 3, 4}).sealed());

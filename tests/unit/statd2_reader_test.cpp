@@ -1,6 +1,7 @@
 // stat_d2 readers on fixture images: parameter groups, clock, descriptors,
 // ring counting and record fetching, hostile descriptors, serial numbers,
 // current values and the refusal of foreign data sets.
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -324,6 +325,95 @@ TEST(Statd2Ring, KeptCountGivesTheSameResultsAsCountingOnEveryCall)
             EXPECT_EQ(ok_kept, ok_fresh) << "index " << j;
             EXPECT_EQ(0, std::memcmp(kept, fresh, sizeof kept)) << "index " << j;
         }
+    }
+}
+
+// Records beyond the damage: archive 1 of N slots at 256, write index w;
+// the listed slots hold valid records naming their slot. used is the count
+// that stays as it was, beyond the run older than the damaged slot, and
+// index_slot where beyond indexes read from.
+struct beyond_case {
+    const char *what;
+    uint16_t n, w;
+    std::vector<int> valid;
+    int32_t used, beyond;
+    std::vector<std::pair<int32_t, int>> index_slot;
+};
+
+std::vector<int> all_but(int n, std::initializer_list<int> damaged)
+{
+    std::vector<int> v;
+    for (int i = 0; i < n; ++i)
+        if (std::find(damaged.begin(), damaged.end(), i) == damaged.end())
+            v.push_back(i);
+    return v;
+}
+
+TEST(Statd2Beyond, RecordsOlderThanTheDamageAreCountedAndReadOldestFirst)
+{
+    const beyond_case cases[] = {
+        {"full ring, damage in the middle", 10, 4, all_but(10, {9}), 4, 5, {{0, 4}, {2, 6}, {4, 8}}},
+        {"ring not full: erased memory ends the run", 100, 20, all_but(20, {12}), 7, 12, {{0, 0}, {11, 11}}},
+        {"newest record damaged", 10, 5, {0, 1, 2, 3}, 0, 4, {{0, 0}, {3, 3}}},
+        {"run wraps below slot 0", 10, 2, all_but(10, {8}), 3, 6, {{0, 2}, {5, 7}}},
+        {"a second damaged record ends the run", 20, 10, all_but(10, {7, 3}), 2, 3, {{0, 4}, {2, 6}}},
+        {"damaged record is the oldest slot", 10, 0, all_but(10, {0}), 9, 0, {}},
+        {"no damage", 10, 4, all_but(10, {}), 10, 0, {}},
+        {"erased", 10, 4, {}, 0, 0, {}},
+    };
+    for (const beyond_case &c : cases) {
+        SCOPED_TRACE(c.what);
+        const ring_case ring {c.what, c.n, c.w, 32, 256, c.valid, c.used, {}};
+        image_builder b = ring_image(ring);
+        held_set s(t5::kind_archive, E, b.sealed());
+        int32_t used = -9, beyond = -9;
+        ASSERT_TRUE(t5statd2_getbeyondrecs(s.handle, &beyond, 1));
+        ASSERT_TRUE(t5statd2_getusedrecs(s.handle, &used, 1));
+        EXPECT_EQ(used, c.used);
+        EXPECT_EQ(beyond, c.beyond);
+        for (auto [index, slot] : c.index_slot) {
+            uint8_t buf[32];
+            bool ok = false;
+            ASSERT_TRUE(t5statd2_getbeyondrec(s.handle, index, buf, 32, 1, &ok));
+            EXPECT_TRUE(ok) << "index " << index;
+            EXPECT_EQ(0, std::memcmp(buf, &b.at(slot_addr(ring, slot)), 32)) << "index " << index;
+        }
+        // every index inside the count is a valid record; outside it nothing
+        // is read; the kept counts give what fresh counts give
+        for (int32_t j = -2; j < beyond + 2; ++j) {
+            uint8_t kept[32], fresh[32];
+            std::memset(kept, 0xEE, sizeof kept);
+            std::memset(fresh, 0xEE, sizeof fresh);
+            bool ok_kept = false, ok_fresh = true;
+            ASSERT_TRUE(t5statd2_getbeyondrec(s.handle, j, kept, 32, 1, &ok_kept));
+            s.set().used_recs = {-1, -1, -1};
+            s.set().beyond_recs = {-1, -1, -1};
+            ASSERT_TRUE(t5statd2_getbeyondrec(s.handle, j, fresh, 32, 1, &ok_fresh));
+            EXPECT_EQ(ok_kept, j >= 0 && j < beyond) << "index " << j;
+            EXPECT_EQ(ok_kept, ok_fresh) << "index " << j;
+            EXPECT_EQ(0, std::memcmp(kept, fresh, sizeof kept)) << "index " << j;
+            if (!ok_kept)
+                EXPECT_EQ(kept[0], 0xEE) << "index " << j;
+        }
+    }
+}
+
+TEST(Statd2Beyond, RefusedLikeTheOtherRingReaders)
+{
+    held_set curvals(t5::kind_curvals, E, std::vector<uint8_t>(100, 0));
+    held_set serv(t5::kind_archive, t5::serv_engine(), std::vector<uint8_t>(36864, 0xFF));
+    held_set statd2(t5::kind_archive, E, ring_image({"", 10, 4, 32, 256, all_but(10, {9}), 4, {}}).sealed());
+    const std::pair<uint8_t, uint8_t> refused[] = {
+        {curvals.handle, 1}, {serv.handle, 1}, {uint8_t(101), 1}, {statd2.handle, 0}, {statd2.handle, 4}};
+    for (auto [handle, arc] : refused) {
+        int32_t count = -7;
+        uint8_t buf[4] = {0xEE, 0xEE, 0xEE, 0xEE};
+        bool ok = true;
+        EXPECT_FALSE(t5statd2_getbeyondrecs(handle, &count, arc));
+        EXPECT_FALSE(t5statd2_getbeyondrec(handle, 0, buf, 4, arc, &ok));
+        EXPECT_EQ(count, -7);
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(buf[0], 0xEE);
     }
 }
 
