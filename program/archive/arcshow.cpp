@@ -114,6 +114,15 @@ void archive_model::load_data_set(const library_calls &calls, uint8_t handle)
     refresh_archive_list();
 }
 
+int32_t archive_model::beyond_damage_count(int n) const
+{
+    int32_t count = 0;
+    if (n < 1 || n > archive_count || !calls_.getbeyondrecs ||
+        !calls_.getbeyondrecs(handle_, &count, static_cast<uint8_t>(n)))
+        return 0;
+    return std::max<int32_t>(count, 0);
+}
+
 // ---- archive list ----
 
 void archive_model::refresh_archive_list(bool rebuild_views)

@@ -70,6 +70,9 @@ public:
     uint8_t medium() const { return medium_; }
     void set_medium(uint8_t m) { medium_ = m; }
     bool data_error() const { return data_error_; }
+    // The records archive n (1..3) holds beyond a damaged record that cut its
+    // valid records short; 0 when none, or when the calls do not offer them.
+    int32_t beyond_damage_count(int n) const;
     void set_data_error(bool e) { data_error_ = e; }
 
     // ---- archive list ----

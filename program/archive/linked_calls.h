@@ -15,6 +15,8 @@ inline library_calls linked_library_calls()
     c.getusedrecs = &t5statd2_getusedrecs;
     c.getarcrec = &t5statd2_getarcrec;
     c.getarc_serial = &t5statd2_getarc_serial;
+    c.getbeyondrecs = &t5statd2_getbeyondrecs;
+    c.getbeyondrec = &t5statd2_getbeyondrec;
     return c;
 }
 

@@ -28,6 +28,14 @@ void record_store::set_fetched(int archive, int32_t count)
     fetched_[static_cast<size_t>(archive - 1)] = std::clamp<int32_t>(count, 0, slot_count);
 }
 
+library_calls beyond_damage_calls(const library_calls &calls)
+{
+    library_calls c = calls;
+    c.getusedrecs = calls.getbeyondrecs;
+    c.getarcrec = calls.getbeyondrec;
+    return c;
+}
+
 void fetch_records(const library_calls &calls, uint8_t handle, record_store &store, bool &data_error,
                    const message_sink &notify, progress_sink *progress, uint8_t language)
 {

@@ -25,7 +25,17 @@ struct library_calls {
     bool (*getarcrec)(uint8_t handle, int32_t index, uint8_t *buffer, int32_t size, uint8_t arcnum,
                       bool *ok) = nullptr;
     bool (*getarc_serial)(uint8_t handle, int32_t *serial, bool *ok) = nullptr;
+    // The records beyond a damaged record (none bound: the views never offer
+    // them).
+    bool (*getbeyondrecs)(uint8_t handle, int32_t *count, uint8_t arcnum) = nullptr;
+    bool (*getbeyondrec)(uint8_t handle, int32_t index, uint8_t *buffer, int32_t size, uint8_t arcnum,
+                         bool *ok) = nullptr;
 };
+
+// The calls with the records beyond the damage in place of the valid
+// records, so the model fetches and shows those: index 0 is the oldest of
+// them. The count beyond stays bound.
+library_calls beyond_damage_calls(const library_calls &calls);
 
 // Three archives of 8201 slots of 32 bytes; slot c of archive n holds record
 // c, oldest first. fetched(n) tells how many leading slots hold records of

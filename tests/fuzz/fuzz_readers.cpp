@@ -3,7 +3,11 @@
 // sizes. Besides the sanitizers, it checks what must hold for any image:
 // a record fetched with the kept count equals one fetched after a recount,
 // the records inside the count are valid when the write index lies in the
-// ring, and a buffer of size zero or below is never written.
+// ring, and a buffer of size zero or below is never written. The records
+// beyond the damage likewise: kept and fresh counts give the same records,
+// every one inside their count is valid (wherever the write index lies), the
+// count never reaches back into the counted run, and indexes outside it
+// read nothing.
 //
 // Input: 14 control bytes, then the payload.
 //   0      flags: bit 0 payload is device memory written into a full image
@@ -88,9 +92,33 @@ std::vector<uint8_t> fetch(getarcrec_fn f, uint8_t h, int32_t index, int32_t siz
     return buf;
 }
 
+using getusedrecs_fn = bool (*)(uint8_t, int32_t *, uint8_t);
+
+void beyond_part(getarcrec_fn getbeyondrec, getusedrecs_fn getbeyondrecs, int32_t used, int32_t ring_count,
+                 t5::data_set &set, uint8_t h, const control &c, uint8_t arc)
+{
+    int32_t beyond = -1;
+    CHECK(getbeyondrecs(h, &beyond, arc));
+    CHECK(beyond >= 0 && (beyond == 0 || static_cast<int64_t>(used) + 1 + beyond <= ring_count));
+    const int32_t probes[] = {-1, 0, beyond - 1, beyond / 2, beyond, c.index1, c.index2};
+    for (int32_t j : probes) {
+        bool ok_kept = false, ok_fresh = false;
+        const auto kept = fetch(getbeyondrec, h, j, 256, arc, ok_kept);
+        set.used_recs = {-1, -1, -1};
+        set.beyond_recs = {-1, -1, -1};
+        const auto fresh = fetch(getbeyondrec, h, j, 256, arc, ok_fresh);
+        CHECK(ok_kept == ok_fresh && kept == fresh);
+        CHECK(ok_kept == (j >= 0 && j < beyond));
+        if (!ok_kept)
+            for (uint8_t b : kept)
+                CHECK(b == 0xA5);
+    }
+}
+
 template <typename RingOf>
-void ring_family(getarcrec_fn getarcrec, bool (*getusedrecs)(uint8_t, int32_t *, uint8_t), RingOf ring_of,
-                 const t5::tcom_pribor_envir &e, uint8_t h, const control &c)
+void ring_family(getarcrec_fn getarcrec, getusedrecs_fn getusedrecs, getarcrec_fn getbeyondrec,
+                 getusedrecs_fn getbeyondrecs, RingOf ring_of, const t5::tcom_pribor_envir &e, uint8_t h,
+                 const control &c)
 {
     t5::data_set &set = *t5::data_set_at(h);
     bool ok = false;
@@ -115,6 +143,7 @@ void ring_family(getarcrec_fn getarcrec, bool (*getusedrecs)(uint8_t, int32_t *,
             if (w_in_ring && j >= 0 && j < used)
                 CHECK(ok_kept);
         }
+        beyond_part(getbeyondrec, getbeyondrecs, used, ring ? ring->count : 0, set, h, c, arc);
     }
 }
 
@@ -152,7 +181,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
         t5statd2_getarcdescr(statd2_h, &descr, c.arc, &ok);
         t5statd2_getarc_serial(statd2_h, &serial, &ok);
         CHECK(ok ? serial >= 0 && serial < (1 << 24) : serial == -1);
-        ring_family(t5statd2_getarcrec, t5statd2_getusedrecs, t5::statd2::ring_of, t5::statd2_engine(), statd2_h, c);
+        ring_family(t5statd2_getarcrec, t5statd2_getusedrecs, t5statd2_getbeyondrec, t5statd2_getbeyondrecs,
+                    t5::statd2::ring_of, t5::statd2_engine(), statd2_h, c);
     }
 
     // serv
@@ -163,7 +193,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
         bool ok = false;
         t5serv_getparams(serv_h, &params, &ok);
         t5serv_getarcdescr(serv_h, &descr, c.arc, &ok);
-        ring_family(t5serv_getarcrec, t5serv_getusedrecs, t5::serv::ring_of, t5::serv_engine(), serv_h, c);
+        ring_family(t5serv_getarcrec, t5serv_getusedrecs, t5serv_getbeyondrec, t5serv_getbeyondrecs,
+                    t5::serv::ring_of, t5::serv_engine(), serv_h, c);
     }
 
     // stat
@@ -184,6 +215,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size)
             CHECK(kept.valid == fresh.valid && kept.counter1 == fresh.counter1 && kept.byte13 == fresh.byte13);
             if (j >= 0 && j < used)
                 CHECK(kept.valid);
+        }
+        int32_t beyond = -1;
+        CHECK(t5stat_getbeyondrecs(stat_h, &beyond));
+        CHECK(beyond >= 0 && (beyond == 0 || used + 1 + beyond <= t5::stat::ring_records));
+        const int32_t beyond_probes[] = {-1, 0, beyond - 1, beyond, c.index1, c.index2};
+        for (int32_t j : beyond_probes) {
+            tstat_rec kept {}, fresh {};
+            CHECK(t5stat_getbeyondrec(stat_h, j, &kept));
+            stat_set.used_recs = {-1, -1, -1};
+            stat_set.beyond_recs = {-1, -1, -1};
+            CHECK(t5stat_getbeyondrec(stat_h, j, &fresh));
+            CHECK(kept.valid == fresh.valid && kept.counter1 == fresh.counter1 && kept.byte13 == fresh.byte13);
+            CHECK(kept.valid == (j >= 0 && j < beyond));
         }
     }
 

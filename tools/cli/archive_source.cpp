@@ -96,6 +96,7 @@ bool archive_choice_of(const request &a, archive_choice &o, std::string &error)
         return false;
     }
     o.file = a.positional.front();
+    o.beyond = a.has(o_beyond);
     return true;
 }
 
@@ -149,7 +150,7 @@ bool opened_archive::open(const archive_choice &o, int &status)
     model_.set_message_sink([&loc](int32_t id, std::string_view caption) {
         std::fprintf(stderr, "tovra: %.*s: %s\n", static_cast<int>(caption.size()), caption.data(), loc.text(id).c_str());
     });
-    model_.attach(linked_library_calls(), handle_);
+    model_.attach(o.beyond ? beyond_damage_calls(linked_library_calls()) : linked_library_calls(), handle_);
     model_.fetch_records();
     model_.read_parameters();
     model_.read_descriptors();
@@ -163,12 +164,35 @@ bool opened_archive::open(const archive_choice &o, int &status)
         status = fail(tr("в архиве ", "archive ") + std::to_string(o.archive) + tr(" нет данных", " holds no data"));
         return false;
     }
+    if (o.beyond && !choose_beyond(o, status))
+        return false;
     if (!choose_display(o, status))
         return false;
     if (model_.data_error()) {
         status = fail(loc.text(311));
         return false;
     }
+    return true;
+}
+
+bool opened_archive::choose_beyond(const archive_choice &o, int &status)
+{
+    int chosen = o.archive;
+    if (!chosen)
+        for (int n = 1; n <= archive_count; ++n)
+            if (!model_.archive_name(n).empty() && model_.beyond_damage_count(n) > 0)
+                chosen = n;
+    if (!chosen) {
+        status = fail(tr("ни в одном архиве нет записей за поврежденной записью",
+                         "no archive holds records beyond a damaged record"));
+        return false;
+    }
+    if (model_.beyond_damage_count(chosen) == 0) {
+        status = fail(tr("в архиве ", "archive ") + std::to_string(chosen) +
+                      tr(" нет записей за поврежденной записью", " holds no records beyond a damaged record"));
+        return false;
+    }
+    model_.set_shown_archive(chosen);
     return true;
 }
 

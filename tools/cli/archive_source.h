@@ -20,6 +20,7 @@ struct archive_choice {
     bool range = false;
     std::string range_start, range_end;
     int interval = 0;  // 1-based; 0: none
+    bool beyond = false;  // the records beyond a damaged record instead of the valid ones
 };
 
 // The options that choose the archive and its records, in the option table
@@ -32,6 +33,11 @@ inline constexpr option_row range_row {{"--range", t5::cmdline::takes::two_value
 inline constexpr option_row interval_row {{"--interval", t5::cmdline::takes::value, o_interval}, "K", "K",
     "только интервал без выключений № K", "only interval without shutdown No. K"};
 inline constexpr option_row lang_row {{"--lang", t5::cmdline::takes::value, o_lang}};
+inline constexpr option_row beyond_row {{"--beyond-damage", t5::cmdline::takes::nothing, o_beyond}, nullptr, nullptr,
+    "более старые записи за поврежденной записью, которая обрывает архив\n"
+    "(без --archive: последний архив, где они есть)",
+    "the older records beyond a damaged record that cuts the archive short\n"
+    "(without --archive: the last archive that has them)"};
 
 // FILE, --archive, --range and --interval of a request; false with an
 // error message.
@@ -68,6 +74,9 @@ public:
 
 private:
     bool choose_display(const archive_choice &choice, int &status);
+    // With --beyond-damage: the archive whose records beyond the damage are
+    // shown; false (after a message) when it has none.
+    bool choose_beyond(const archive_choice &choice, int &status);
     uint8_t handle_ = T5_NO_HANDLE;
     t5::archive::archive_model model_;
 };

@@ -30,7 +30,7 @@ std::string state_text(uint8_t state);
 enum opt : int {
     o_port, o_speed, o_address, o_timeout, o_family,                 // the link to the meter
     o_output, o_force, o_info, o_path, o_yes, o_scan_timeout,         // meter commands
-    o_archive, o_range, o_interval, o_lang,                           // the archive of a file
+    o_archive, o_range, o_interval, o_lang, o_beyond,                 // the archive of a file
     o_format, o_xls, o_text, o_all,                                   // show, export
     o_param, o_width, o_height, o_scale, o_position, o_marks,         // plot
     o_db, o_keep, o_from, o_to, o_every, o_list,                      // history, collect

@@ -62,6 +62,16 @@ std::string clock_text(double day_fraction, uint16_t day, uint16_t month)
     return buf;
 }
 
+// The records a damaged record cuts off, when there are any (show reads
+// stat_d2 files only).
+void print_beyond(bool counted, int32_t beyond, uint8_t family)
+{
+    if (counted && beyond > 0)
+        std::printf("  %s %d%s\n",
+                    tr("за поврежденной записью еще более старых записей:", "older records beyond a damaged record:"),
+                    beyond, family == T5_TYPE_STATD2 ? " (tovra show --beyond-damage)" : "");
+}
+
 void print_descriptors(uint8_t handle, uint8_t family)
 {
     for (uint8_t arc = 1; arc <= 3; ++arc) {
@@ -82,6 +92,10 @@ void print_descriptors(uint8_t handle, uint8_t family)
                     tr("выбор данных", "data selection"), d.datsel1, d.datsel2, d.datsel3, d.datsel4,
                     tr("адрес", "address"), d.startaddr, tr("верных записей", "valid records"), counted ? used : -1,
                     yes_no(ok));
+        int32_t beyond = 0;
+        const bool beyond_counted = family == T5_TYPE_SERV ? t5serv_getbeyondrecs(handle, &beyond, arc)
+                                                           : t5statd2_getbeyondrecs(handle, &beyond, arc);
+        print_beyond(beyond_counted, beyond, family);
     }
 }
 
@@ -123,6 +137,9 @@ int print_info(uint8_t handle)
         t5stat_getsreda(handle, &medium);
         std::printf("%s %d, %s %s\n", tr("верных записей", "valid records"), used, tr("среда", "medium"),
                     medium ? tr("вода/пар", "water/steam") : tr("вода", "water"));
+        int32_t beyond = 0;
+        const bool beyond_counted = t5stat_getbeyondrecs(handle, &beyond);
+        print_beyond(beyond_counted, beyond, family);
     }
     return 0;
 }

@@ -142,16 +142,16 @@ constexpr option_row show_rows[] = {
     archive_row, range_row, interval_row,
     {{"--format", t5::cmdline::takes::value, o_format}, "F", "F",
      "text: текст; csv: таблица; json: записи со значениями", "text: the text view; csv: the table; json: records with values"},
-    lang_row,
+    beyond_row, lang_row,
 };
 
 }  // namespace
 
 const command_help show_help {
     "Использование: tovra show ФАЙЛ [--archive N] [--range \"Д.ММ ЧЧ:ММ\" \"Д.ММ ЧЧ:ММ\"]\n"
-    "                  [--interval K] [--format text|csv|json] [--lang ru|en]\n",
+    "                  [--interval K] [--format text|csv|json] [--beyond-damage] [--lang ru|en]\n",
     "Usage: tovra show FILE [--archive N] [--range \"D.MM HH:MM\" \"D.MM HH:MM\"]\n"
-    "                  [--interval K] [--format text|csv|json] [--lang ru|en]\n",
+    "                  [--interval K] [--format text|csv|json] [--beyond-damage] [--lang ru|en]\n",
     show_rows, nullptr, nullptr, true};
 
 int cmd_show(const request &a)
