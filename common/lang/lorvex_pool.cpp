@@ -310,6 +310,12 @@ constexpr pool_entry entries[] = {
     // Captions with access keys whose plain words serve elsewhere too.
     {"Серийный номер пр&ибора:", "&Serial number of the device:", 1410},
     {"&ОК", "&OK", 1411},
+
+    // The records beyond a damaged record.
+    {"За поврежденной записью еще более старых записей: ", "Older records beyond a damaged record: ", 1450},
+    {"Показаны записи за поврежденной записью: ", "Showing the records beyond a damaged record: ", 1451},
+    {"&Вид", "&View", 1452},
+    {"&Записи за поврежденной записью", "&Records beyond a damaged record", 1453},
 };
 
 }  // namespace

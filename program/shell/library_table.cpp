@@ -67,6 +67,8 @@ std::vector<uint16_t> bind_library(library_table &t, ordinal_lookup lookup)
     t.data_type = &t5_data_type;
     t.set_port_device = &t5_set_port_device;
     t.set_message_handler = &t5_set_message_handler;
+    t.getbeyondrecs = &t5statd2_getbeyondrecs;
+    t.getbeyondrec = &t5statd2_getbeyondrec;
     return missing;
 }
 
@@ -90,6 +92,8 @@ t5::archive::library_calls library_table::archive_calls() const
     c.getusedrecs = getusedrecs;
     c.getarcrec = getarcrec;
     c.getarc_serial = getarc_serial;
+    c.getbeyondrecs = getbeyondrecs;
+    c.getbeyondrec = getbeyondrec;
     return c;
 }
 

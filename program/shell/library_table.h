@@ -60,6 +60,10 @@ struct library_table {
     uint8_t (*data_type)(uint8_t handle) = nullptr;
     void (*set_port_device)(uint8_t port, const char *path) = nullptr;
     void (*set_message_handler)(t5_message_handler handler) = nullptr;
+    // the stat_d2 records beyond a damaged record
+    bool (*getbeyondrecs)(uint8_t handle, int32_t *count, uint8_t arcnum) = nullptr;
+    bool (*getbeyondrec)(uint8_t handle, int32_t index, uint8_t *buffer, int32_t size, uint8_t arcnum,
+                         bool *ok) = nullptr;
 
     // The reader functions in the form the archive model takes them.
     t5::archive::library_calls archive_calls() const;

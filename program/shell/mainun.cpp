@@ -62,6 +62,8 @@ Tmainform::Tmainform(const library_table &lib, t5::lang::localization &loc, QWid
         {control<&f::history_item>, "history_item", 1300},
         {control<&f::keep_history_item>, "keep_history_item", 1301},
         {control<&f::exit_item>, "exit_item", 108},
+        {control<&f::view_item>, "view_item", 1452},
+        {control<&f::beyond_item>, "beyond_item", 1453},
         {control<&f::language_item>, "language_item"},
         {control<&f::ruslang_item>, "ruslang_item"},
         {control<&f::englang_item>, "englang_item"},
@@ -75,6 +77,7 @@ Tmainform::Tmainform(const library_table &lib, t5::lang::localization &loc, QWid
         {control<&f::Bevel1>, "Bevel1"},
         {control<&f::dataarc_label>, "dataarc_label", 115},
         {control<&f::arcsel_combo>, "arcsel_combo"},
+        {control<&f::beyond_label>, "beyond_label"},
         {control<&f::pagecontrol1>, "pagecontrol1"},
         {control<&f::load_page>, "load_page", 126},
         {control<&f::pars_sheet>, "pars_sheet", 127},
@@ -143,6 +146,8 @@ Tmainform::Tmainform(const library_table &lib, t5::lang::localization &loc, QWid
     dataarc_label->setBuddy(arcsel_combo);
     arc_row->addWidget(dataarc_label);
     arc_row->addWidget(arcsel_combo, 1);
+    beyond_label->setVisible(false);
+    arc_row->addWidget(beyond_label);
     layout->addLayout(arc_row);
 
     layout->addWidget(pagecontrol1, 1);
@@ -224,6 +229,7 @@ void Tmainform::build_menus()
         bar->addAction(item);
     };
     menu_of(file_item, {open_item, saveas_item, history_item, keep_history_item, nullptr, exit_item});
+    menu_of(view_item, {beyond_item});
     menu_of(language_item, {ruslang_item, englang_item});
     menu_of(help_item, {sod_item, about_item});
 
@@ -241,6 +247,9 @@ void Tmainform::build_menus()
     saveas_item->setShortcut(QKeySequence::Save);
     exit_item->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
+    beyond_item->setCheckable(true);
+    beyond_item->setEnabled(false);
+    connect(beyond_item, &QAction::triggered, this, &Tmainform::beyond_itemClick);
     connect(open_item, &QAction::triggered, this, &Tmainform::open_itemClick);
     connect(history_item, &QAction::triggered, this, &Tmainform::history_itemClick);
     keep_history_item->setCheckable(true);

@@ -115,6 +115,10 @@ public:
     void break_buttonClick();
     void pagecontrol1Change();
     void arcsel_comboChange();
+    // View > Records beyond a damaged record: the views show the older
+    // records that a damaged record cuts off, or again the valid ones.
+    void beyond_itemClick();
+    bool showing_beyond_damage() const { return showing_beyond_; }
     void open_itemClick();
     // File > History...: the dialog, then the chosen records in the views.
     void history_itemClick();
@@ -236,6 +240,11 @@ private:
     // Shows what the last rebuild made in the views; after damaged records
     // they stay closed.
     void show_views();
+    // The chooser line's count beyond the damage and the View menu's item,
+    // for the shown archive and the data set.
+    void show_beyond_state();
+    // The views go back to the valid records (a new data set).
+    void forget_beyond() { showing_beyond_ = false; }
     void notify(int32_t id, std::string_view caption, dialog_service::icon kind);
     // Switches the commutators along the device path when its panel is
     // shown; true when there was nothing to switch or the switching worked.
@@ -272,6 +281,7 @@ private:
     bool parameters_shown_ = false;
     bool in_tab_rule_ = false;
     QString handed_device_;
+    bool showing_beyond_ = false;  // the views show the records beyond the damage
     bool close_after_job_ = false;  // the user closed the window during a job and chose to break it  // the device last handed to the library as COM1's
 
     // ---- controls ----
@@ -281,10 +291,14 @@ private:
     QAction *history_item = nullptr, *keep_history_item = nullptr;
     QAction *language_item = nullptr, *ruslang_item = nullptr, *englang_item = nullptr;
     QAction *help_item = nullptr, *sod_item = nullptr, *about_item = nullptr;
+    QAction *view_item = nullptr, *beyond_item = nullptr;
     QToolButton *speedopen = nullptr, *speedsaveas = nullptr, *speedexit = nullptr;
     QFrame *Bevel1 = nullptr;
     QLabel *dataarc_label = nullptr;
     QComboBox *arcsel_combo = nullptr;
+    // Beside the chooser: how many older records lie beyond a damaged
+    // record of the shown archive (hidden when none).
+    QLabel *beyond_label = nullptr;
     QTabWidget *pagecontrol1 = nullptr;
     QWidget *load_page = nullptr, *pars_sheet = nullptr, *table_sheet = nullptr, *text_sheet = nullptr,
             *graph_sheet = nullptr, *nastr_sheet = nullptr;

@@ -272,6 +272,7 @@ bool Tmainform::show_history(t5::history::store &h, const t5::history::meter_sum
     if (busy)
         return false;
     t5::history::model_load got;
+    forget_beyond();
     try {
         got = t5::history::load_into_model(h, meter.serial, meter.family, from, to, model_);
     } catch (const std::exception &e) {

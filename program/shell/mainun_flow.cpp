@@ -301,6 +301,7 @@ bool Tmainform::run_download()
 
 void Tmainform::fetch_records()
 {
+    forget_beyond();
     model_.attach(lib_.archive_calls(), data_handle);
     std::unique_ptr<pleasewait_progress> progress;
     if (pleasewait_)
@@ -375,6 +376,49 @@ void Tmainform::fill_archive_chooser()
     if (model_.archive_list_enabled())
         arcsel_combo->setCurrentText(QString::fromStdString(model_.archive_name(model_.shown_archive())));
     arcsel_combo->blockSignals(blocked);
+    show_beyond_state();
+}
+
+void Tmainform::show_beyond_state()
+{
+    const bool listed = arcsel_combo->isEnabled();
+    bool any = false;
+    for (int n = 1; n <= t5::archive::archive_count; ++n)
+        any = any || (!model_.archive_name(n).empty() && model_.beyond_damage_count(n) > 0);
+    beyond_item->setChecked(showing_beyond_);
+    beyond_item->setEnabled(showing_beyond_ || (listed && any));
+    const int32_t count = listed ? model_.beyond_damage_count(model_.shown_archive()) : 0;
+    beyond_label->setText(pool_qtext(loc_, showing_beyond_ ? 1451 : 1450) + QString::number(count));
+    beyond_label->setVisible(listed && (showing_beyond_ || count > 0));
+}
+
+void Tmainform::beyond_itemClick()
+{
+    const bool on = beyond_item->isChecked();
+    if (busy || on == showing_beyond_ || view_handle_ == no_handle) {
+        beyond_item->setChecked(showing_beyond_);
+        return;
+    }
+    // The model fetches the other part of the same data set; the selection
+    // starts again from the whole archive.
+    const t5::archive::library_calls calls = lib_.archive_calls();
+    model_.attach(on ? t5::archive::beyond_damage_calls(calls) : calls, view_handle_);
+    model_.fetch_records();
+    data_error = model_.data_error();
+    showing_beyond_ = on;
+    if (on && model_.beyond_damage_count(model_.shown_archive()) == 0)
+        for (int n = 1; n <= t5::archive::archive_count; ++n)
+            if (!model_.archive_name(n).empty() && model_.beyond_damage_count(n) > 0)
+                model_.set_shown_archive(n);
+    display_view->show_whole_archive();
+    if (model_.archive_list_enabled())
+        model_.rebuild();
+    fill_archive_chooser();
+    if (arcsel_combo->isEnabled()) {
+        display_view->follow_rebuild();
+        emit views_rebuilt();
+        show_tab(table_sheet);
+    }
 }
 
 // ---- tabs ----

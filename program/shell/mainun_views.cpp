@@ -70,6 +70,7 @@ void Tmainform::show_views()
     // The table build leaves the data error flag alone: records after a
     // checksum error were never fetched, so nothing is shown until the next
     // download or load.
+    show_beyond_state();
     const bool closed = data_error || model_.data_error() || !arcsel_combo->isEnabled();
     const QString serial = QString::fromStdString(model_.serial_edit_text());
     serial_label->setText(QString::fromStdString(model_.serial_label_text()));
