@@ -272,7 +272,6 @@ bool Tmainform::show_history(t5::history::store &h, const t5::history::meter_sum
     if (busy)
         return false;
     t5::history::model_load got;
-    forget_beyond();
     try {
         got = t5::history::load_into_model(h, meter.serial, meter.family, from, to, model_);
     } catch (const std::exception &e) {
@@ -288,6 +287,7 @@ bool Tmainform::show_history(t5::history::store &h, const t5::history::meter_sum
     data_handle = no_handle;
     view_handle_ = no_handle;
     history_shown_ = true;
+    forget_beyond();
     loaded = got.any();
     saved = true;  // the history keeps it already
     clear_parameters();
