@@ -314,7 +314,6 @@ constexpr pool_entry entries[] = {
     // The records beyond a damaged record.
     {"За поврежденной записью еще более старых записей: ", "Older records beyond a damaged record: ", 1450},
     {"Показаны записи за поврежденной записью: ", "Showing the records beyond a damaged record: ", 1451},
-    {"&Вид", "&View", 1452},
     {"&Записи за поврежденной записью", "&Records beyond a damaged record", 1453},
 };
 

@@ -62,7 +62,6 @@ Tmainform::Tmainform(const library_table &lib, t5::lang::localization &loc, QWid
         {control<&f::history_item>, "history_item", 1300},
         {control<&f::keep_history_item>, "keep_history_item", 1301},
         {control<&f::exit_item>, "exit_item", 108},
-        {control<&f::view_item>, "view_item", 1452},
         {control<&f::beyond_item>, "beyond_item", 1453},
         {control<&f::language_item>, "language_item"},
         {control<&f::ruslang_item>, "ruslang_item"},
@@ -228,8 +227,7 @@ void Tmainform::build_menus()
         item->setMenu(menu);
         bar->addAction(item);
     };
-    menu_of(file_item, {open_item, saveas_item, history_item, keep_history_item, nullptr, exit_item});
-    menu_of(view_item, {beyond_item});
+    menu_of(file_item, {open_item, saveas_item, history_item, keep_history_item, beyond_item, nullptr, exit_item});
     menu_of(language_item, {ruslang_item, englang_item});
     menu_of(help_item, {sod_item, about_item});
 

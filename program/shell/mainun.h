@@ -115,7 +115,7 @@ public:
     void break_buttonClick();
     void pagecontrol1Change();
     void arcsel_comboChange();
-    // View > Records beyond a damaged record: the views show the older
+    // File > Records beyond a damaged record: the views show the older
     // records that a damaged record cuts off, or again the valid ones.
     void beyond_itemClick();
     bool showing_beyond_damage() const { return showing_beyond_; }
@@ -240,7 +240,7 @@ private:
     // Shows what the last rebuild made in the views; after damaged records
     // they stay closed.
     void show_views();
-    // The chooser line's count beyond the damage and the View menu's item,
+    // The chooser line's count beyond the damage and the File menu's item,
     // for the shown archive and the data set.
     void show_beyond_state();
     // The views go back to the valid records (a new data set).
@@ -291,7 +291,7 @@ private:
     QAction *history_item = nullptr, *keep_history_item = nullptr;
     QAction *language_item = nullptr, *ruslang_item = nullptr, *englang_item = nullptr;
     QAction *help_item = nullptr, *sod_item = nullptr, *about_item = nullptr;
-    QAction *view_item = nullptr, *beyond_item = nullptr;
+    QAction *beyond_item = nullptr;
     QToolButton *speedopen = nullptr, *speedsaveas = nullptr, *speedexit = nullptr;
     QFrame *Bevel1 = nullptr;
     QLabel *dataarc_label = nullptr;

@@ -1,6 +1,6 @@
 // An archive file whose last archive has a damaged record in the middle:
 // the chooser line says how many older records lie beyond it, in both
-// languages, and View > Records beyond a damaged record shows them in the
+// languages, and File > Records beyond a damaged record shows them in the
 // table and text views as they were before the damage, and back.
 #include <QPlainTextEdit>
 #include <QTableView>
@@ -41,7 +41,6 @@ TEST_F(BeyondDamageWindow, ChooserLineCountsThemAndTheViewMenuShowsThem)
     Tmainform &w = window();
     const main_controls ui(w);
     auto *beyond_label = control<QLabel>(w, QStringLiteral("beyond_label"));
-    auto *view_item = control<QAction>(w, QStringLiteral("view_item"));
     auto *beyond_item = control<QAction>(w, QStringLiteral("beyond_item"));
     EXPECT_FALSE(beyond_item->isEnabled());
     EXPECT_FALSE(beyond_label->isVisibleTo(&w));
@@ -72,7 +71,6 @@ TEST_F(BeyondDamageWindow, ChooserLineCountsThemAndTheViewMenuShowsThem)
         SCOPED_TRACE(l.language);
         EXPECT_TRUE(beyond_label->isVisibleTo(&w));
         EXPECT_EQ(beyond_label->text(), l.text(1450) + QString::number(beyond));
-        EXPECT_EQ(view_item->text(), l.text(1452));
         EXPECT_EQ(beyond_item->text(), l.text(1453));
     }
 
