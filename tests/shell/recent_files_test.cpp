@@ -235,7 +235,7 @@ TEST_F(FilesTest, RecentItemsFollowOpensAndReopenTheFile)
     ASSERT_TRUE(start());
     t5::shell::Tmainform &w = window();
     const main_controls ui(w);
-    const QStringList plain = {ru(106), ru(107), ru(1300), ru(1301), QStringLiteral("-"), ru(108)};
+    const QStringList plain = {ru(106), ru(107), ru(1300), ru(1301), ru(1453), QStringLiteral("-"), ru(108)};
     EXPECT_EQ(menu_items(w), plain) << "no recent files: no separator";
     EXPECT_EQ(read_text(recent_ini().toStdString()), ini(std::vector<std::string>(4, "---")))
         << "made at the window's creation";
@@ -245,7 +245,7 @@ TEST_F(FilesTest, RecentItemsFollowOpensAndReopenTheFile)
     ASSERT_EQ(w.current_file, qs(a));
     ASSERT_TRUE(w.open_by_name(qs(b)));
     const QString ta = recent_files::menu_text(2, qs(a)), tb = recent_files::menu_text(1, qs(b));
-    EXPECT_EQ(menu_items(w), (QStringList {ru(106), ru(107), ru(1300), ru(1301), QStringLiteral("-"), tb, ta, QStringLiteral("-"), ru(108)}));
+    EXPECT_EQ(menu_items(w), (QStringList {ru(106), ru(107), ru(1300), ru(1301), ru(1453), QStringLiteral("-"), tb, ta, QStringLiteral("-"), ru(108)}));
     EXPECT_EQ(ui.recent_items[1]->text(), ta);
 
     // Item 2 opens file a, which moves up.
@@ -262,7 +262,7 @@ TEST_F(FilesTest, RecentItemsFollowOpensAndReopenTheFile)
     app_.reset();
     ASSERT_TRUE(start());
     t5::shell::Tmainform &again = window();
-    EXPECT_EQ(menu_items(again), (QStringList {ru(106), ru(107), ru(1300), ru(1301), QStringLiteral("-"), recent_files::menu_text(1, qs(a)),
+    EXPECT_EQ(menu_items(again), (QStringList {ru(106), ru(107), ru(1300), ru(1301), ru(1453), QStringLiteral("-"), recent_files::menu_text(1, qs(a)),
                                                recent_files::menu_text(2, qs(b)), QStringLiteral("-"), ru(108)}));
     main_controls(again).recent_items[1]->trigger();
     EXPECT_EQ(again.current_file, qs(b));
@@ -276,7 +276,7 @@ TEST_F(FilesTest, OddRecentFilesAtStartAndAFailedOpenLeavesTheList)
     write_file(recent_ini().toStdString(), "[The recent files]\n" + a + "\n");  // a short file
     ASSERT_TRUE(start());
     t5::shell::Tmainform &w = window();
-    EXPECT_EQ(menu_items(w), (QStringList {ru(106), ru(107), ru(1300), ru(1301), QStringLiteral("-"), recent_files::menu_text(1, qs(a)),
+    EXPECT_EQ(menu_items(w), (QStringList {ru(106), ru(107), ru(1300), ru(1301), ru(1453), QStringLiteral("-"), recent_files::menu_text(1, qs(a)),
                                            QStringLiteral("-"), ru(108)}));
     // A file that does not load is not added.
     const std::string broken = dir_.file("broken.st5");
