@@ -46,7 +46,8 @@ bool take_typed_folder(QWidget *parent, setup_state &state, const t5::lang::loca
                                           dialog_service::ok | dialog_service::cancel) != dialog_service::ok)
         return false;
     if (!move_install_path(state.install_path, state.created_levels, folder)) {
-        t5::widgets::show_message(parent, QString::fromStdString(loc.text(202)), QStringLiteral("Error"),
+        t5::widgets::show_message(parent, QString::fromStdString(loc.text(202)),
+                                  QString::fromStdString(loc.text(t5::lang::box_caption_error)),
                                   dialog_service::icon::error);
         return false;
     }
@@ -137,7 +138,7 @@ bool Tmain_form::prepare()
     if (state_.stop)
         return false;
     if (const int32_t question = registered_version_question()) {
-        if (dialog_service::current().message(this, text(question), QStringLiteral("Warning"),
+        if (dialog_service::current().message(this, text(question), text(t5::lang::box_caption_warning),
                                               dialog_service::icon::warning,
                                               dialog_service::yes | dialog_service::no) != dialog_service::yes) {
             state_.finished = true;
@@ -209,7 +210,7 @@ void Tmain_form::inst_buttonClick()
 
     const std::string source = state_.source_folder;
     if (!QFileInfo(shown_name(source + "/" + program_file)).isFile()) {
-        t5::widgets::show_message(this, text(402), QStringLiteral("Error"), dialog_service::icon::error);
+        t5::widgets::show_message(this, text(402), text(t5::lang::box_caption_error), dialog_service::icon::error);
         remove_created_folders(state_.install_path, state_.created_levels);
         finish_and_close();
         return;
@@ -221,7 +222,7 @@ void Tmain_form::inst_buttonClick()
         t5::widgets::show_message(
             this, text(403) + QStringLiteral("\n") + shown_name(copied.failed_file) + QStringLiteral(": ") +
                       QString::fromStdString(copied.reason),
-            QStringLiteral("Error"), dialog_service::icon::error);
+            text(t5::lang::box_caption_error), dialog_service::icon::error);
         state_.finished = false;
         return;
     }
@@ -240,7 +241,7 @@ void Tmain_form::inst_buttonClick()
     shortcut_request shortcuts {path, state_.shortcut_name, shortcut_place->isChecked(), loc_.language()};
     if (!create_shortcuts(state_.env, shortcuts, reason)) {
         t5::widgets::show_message(this, QStringLiteral("Can not save shortcut\n") + shown_name(reason),
-                                  QStringLiteral("Error"), dialog_service::icon::error);
+                                  text(t5::lang::box_caption_error), dialog_service::icon::error);
         take_back();
         finish_and_close();
         return;

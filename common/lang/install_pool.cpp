@@ -64,6 +64,11 @@ constexpr pool_entry entries[] = {
     {"Использование: uninst [--yes]\r\n  --yes  удалить, не спрашивая", "Usage: uninst [--yes]\r\n  --yes  remove without asking",
      705},
     {"Удалить программу работы с архивом", "Uninstall the archive program", 706},
+
+    // Captions of message boxes that are plain words.
+    {"Ошибка", "Error", box_caption_error},
+    {"Предупреждение", "Warning", box_caption_warning},
+    {"Информация", "Information", box_caption_information},
 };
 
 }  // namespace

@@ -306,6 +306,12 @@ constexpr pool_entry entries[] = {
     {"Не удается записать файл", "Cannot write file", 1400},
     {"Идет обмен с прибором. Прервать его и закрыть программу?",
      "An exchange with the device is running. Break it and close the program?", 1401},
+    {"Не удается создать папку", "Cannot create directory", 1405},
+
+    // Captions of message boxes that are plain words.
+    {"Ошибка", "Error", box_caption_error},
+    {"Предупреждение", "Warning", box_caption_warning},
+    {"Информация", "Information", box_caption_information},
 
     // Captions with access keys whose plain words serve elsewhere too.
     {"Серийный номер пр&ибора:", "&Serial number of the device:", 1410},

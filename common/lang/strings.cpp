@@ -14,6 +14,17 @@ std::string pool_text(std::span<const pool_entry> pool, int32_t id, uint8_t lang
     return {};
 }
 
+int32_t box_caption_id(std::string_view caption)
+{
+    if (caption == "Error")
+        return box_caption_error;
+    if (caption == "Warning")
+        return box_caption_warning;
+    if (caption == "Information")
+        return box_caption_information;
+    return 0;
+}
+
 void localization::set_language(uint8_t index)
 {
     language_ = index == russian ? russian : english;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 
 #include "lang/updaters.h"
 
@@ -29,6 +30,15 @@ std::span<const pool_entry> lorvex_pool();
 inline constexpr int32_t exchange_state_ids = 350;
 inline constexpr uint8_t exchange_state_count = 14;
 std::span<const pool_entry> install_pool();
+
+// Both pools hold the captions of message boxes that are plain words under
+// the same numbers.
+inline constexpr int32_t box_caption_error = 1402;        // "Error"
+inline constexpr int32_t box_caption_warning = 1403;      // "Warning"
+inline constexpr int32_t box_caption_information = 1404;  // "Information"
+// The number of a plain-word caption given by its English word; 0 for any
+// other caption, which is shown as it is.
+int32_t box_caption_id(std::string_view caption);
 
 // Linear scan from the first entry: the first entry with the id supplies the
 // text; no entry gives the empty string. Language 0 is Russian, any other

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <string_view>
 #include <vector>
 
 #include <QObject>
@@ -19,6 +20,15 @@ namespace t5::widgets {
 inline QString pool_qtext(const t5::lang::localization &loc, int32_t id)
 {
     return QString::fromStdString(loc.text(id));
+}
+
+// The caption of a message box in the current language: a plain word
+// ("Error", "Warning", "Information") from the pool, any other as given.
+inline QString box_caption_qtext(const t5::lang::localization &loc, std::string_view caption)
+{
+    if (const int32_t id = t5::lang::box_caption_id(caption))
+        return pool_qtext(loc, id);
+    return QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size()));
 }
 
 // Sets the caption of a window, label, group box, button, check box, radio

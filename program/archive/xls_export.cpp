@@ -4,6 +4,7 @@
 
 #include <exception>
 
+#include "fileio/fileio.h"
 #include "lang/strings.h"
 #include "text/ascii.h"
 
@@ -136,6 +137,9 @@ export_outcome export_to_excel(archive_model &model, xls::TXLSWrite &writer, con
         }
         writer.CloseFile();
         out.status = export_status::written;
+    } catch (const xls::EXLSFileError &e) {
+        // What the system refused reaches the user in the window's language.
+        out.message = e.Failure() ? file_failure_message(e.Failure(), e.Path(), model.language()) : e.what();
     } catch (const std::exception &e) {
         out.message = e.what();
     } catch (...) {

@@ -6,6 +6,7 @@
 namespace t5::shell {
 
 using t5::widgets::pool_qtext;
+using t5::widgets::box_caption_qtext;
 using t5::widgets::name_fields_by_labels;
 using t5::widgets::register_caption;
 using t5::widgets::register_name;

@@ -163,7 +163,7 @@ bool lorvex_app::start(const start_options &options)
             file = QFileInfo(file).absoluteFilePath();
         handed_over_ = hand_over(file);
         if (!handed_over_)
-            show_message(nullptr, QString::fromStdString(loc_.text(144, language)), QStringLiteral("Error"),
+            show_message(nullptr, QString::fromStdString(loc_.text(144, language)), QString::fromStdString(loc_.text(t5::lang::box_caption_error, language)),
                          dialog_service::icon::error);
         return false;
     }

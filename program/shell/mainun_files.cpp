@@ -328,8 +328,7 @@ void Tmainform::createdir_buttonClick()
         notify(331, "Information", dialog_service::icon::information);
         break;
     case t5::routing::folder_outcome::failed:
-        // The same English words in both languages.
-        show_message(this, QStringLiteral("Cannot create directory"), QStringLiteral("Warning"),
+        show_message(this, pool_qtext(loc_, 1405), pool_qtext(loc_, t5::lang::box_caption_warning),
                      dialog_service::icon::warning);
         break;
     }
@@ -405,7 +404,7 @@ bool Tmainform::export_excel(const QString &name, int choice)
     request.choice =
         choice == 1 ? t5::archive::excel_choice::selected_archive : t5::archive::excel_choice::all_archives;
     request.confirm_overwrite = [this](const std::string &) {
-        return dialog_service::current().message(this, pool_qtext(loc_, 323), QStringLiteral("Warning"),
+        return dialog_service::current().message(this, pool_qtext(loc_, 323), pool_qtext(loc_, t5::lang::box_caption_warning),
                                                  dialog_service::icon::warning,
                                                  dialog_service::yes | dialog_service::no) == dialog_service::yes;
     };
@@ -428,7 +427,7 @@ bool Tmainform::export_excel(const QString &name, int choice)
     case t5::archive::export_status::failed:
         break;
     }
-    show_message(this, QString::fromStdString(out.message), QStringLiteral("Error"), dialog_service::icon::error);
+    show_message(this, QString::fromStdString(out.message), pool_qtext(loc_, t5::lang::box_caption_error), dialog_service::icon::error);
     return false;
 }
 
@@ -472,7 +471,7 @@ void Tmainform::savtxt_buttonClick()
         lines.push_back(l.toStdString());
     const t5::archive::text_save_result r = t5::archive::save_text_file(lines, path, loc_.language());
     if (!r.ok)
-        show_message(this, QString::fromStdString(r.message), QStringLiteral("Error"), dialog_service::icon::error);
+        show_message(this, QString::fromStdString(r.message), pool_qtext(loc_, t5::lang::box_caption_error), dialog_service::icon::error);
 }
 
 void Tmainform::printtxt_buttonClick()
@@ -501,7 +500,7 @@ void Tmainform::printtxt_buttonClick()
     }
     QString error;
     if (!print_text(printer, source->toPlainText(), source->font(), pool_qtext(loc_, 500), error))
-        show_message(this, error, QStringLiteral("Error"), dialog_service::icon::error);
+        show_message(this, error, pool_qtext(loc_, t5::lang::box_caption_error), dialog_service::icon::error);
 }
 
 }  // namespace t5::shell

@@ -64,8 +64,7 @@ QString clock_text(uint16_t day, uint16_t month, double time_of_day)
 
 void Tmainform::notify(int32_t id, std::string_view caption, dialog_service::icon kind)
 {
-    show_message(this, pool_qtext(loc_, id), QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())),
-                 kind);
+    show_message(this, pool_qtext(loc_, id), box_caption_qtext(loc_, caption), kind);
 }
 
 void Tmainform::apply_start_settings(const start_settings &s)

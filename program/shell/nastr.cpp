@@ -46,9 +46,7 @@ public:
     bool commutate() override { return !link_.commutate || link_.commutate(); }
     void message(int32_t id, std::string_view caption) override
     {
-        show_message(&owner_, pool_qtext(loc_, id),
-                     QString::fromUtf8(caption.data(), static_cast<qsizetype>(caption.size())),
-                     dialog_service::icon::error);
+        show_message(&owner_, pool_qtext(loc_, id), box_caption_qtext(loc_, caption), dialog_service::icon::error);
     }
     // The window lives on while the erase runs: painting, the timer that
     // shows the exchange state, the erase window's STOP.

@@ -94,14 +94,14 @@ void syom_panel::read_list(const std::function<void(std::size_t index, std::size
     };
     const t5::routing::storage_reading r = t5::routing::read_storage(calls, t, step);
     if (r.failed) {
-        dialog_service::current().message(window(), pool_qtext(loc_, 1205), QStringLiteral("Error"),
+        dialog_service::current().message(window(), pool_qtext(loc_, 1205), pool_qtext(loc_, t5::lang::box_caption_error),
                                           dialog_service::icon::error, dialog_service::ok);
         return;
     }
     if (syom_ListBox->count() > 0)
         syom_ListBox->setCurrentRow(0);
     if (r.cut())
-        dialog_service::current().message(window(), pool_qtext(loc_, 1220), QStringLiteral("Warning"),
+        dialog_service::current().message(window(), pool_qtext(loc_, 1220), pool_qtext(loc_, t5::lang::box_caption_warning),
                                           dialog_service::icon::warning, dialog_service::ok);
 }
 
@@ -117,10 +117,10 @@ void syom_panel::clear_syom_buttonClick()
     if (lib_.syom_format)
         lib_.syom_format(&ok);
     if (ok)
-        dialog_service::current().message(window(), pool_qtext(loc_, 1217), QStringLiteral("Information"),
+        dialog_service::current().message(window(), pool_qtext(loc_, 1217), pool_qtext(loc_, t5::lang::box_caption_information),
                                           dialog_service::icon::information, dialog_service::ok);
     else
-        dialog_service::current().message(window(), pool_qtext(loc_, 1205), QStringLiteral("Error"),
+        dialog_service::current().message(window(), pool_qtext(loc_, 1205), pool_qtext(loc_, t5::lang::box_caption_error),
                                           dialog_service::icon::error, dialog_service::ok);
 }
 
@@ -128,12 +128,12 @@ bool syom_panel::prepare_download()
 {
     const int row = syom_ListBox->currentRow();
     if (row < 0) {  // no file chosen: nothing to download
-        dialog_service::current().message(window(), pool_qtext(loc_, 1205), QStringLiteral("Error"),
+        dialog_service::current().message(window(), pool_qtext(loc_, 1205), pool_qtext(loc_, t5::lang::box_caption_error),
                                           dialog_service::icon::error, dialog_service::ok);
         return false;
     }
     if (!kinds_.downloadable(row)) {
-        dialog_service::current().message(window(), pool_qtext(loc_, 1212), QStringLiteral("Error"),
+        dialog_service::current().message(window(), pool_qtext(loc_, 1212), pool_qtext(loc_, t5::lang::box_caption_error),
                                           dialog_service::icon::error, dialog_service::ok);
         return false;
     }
@@ -144,7 +144,7 @@ bool syom_panel::prepare_download()
     if (lib_.syom_getdirentry)
         lib_.syom_getdirentry(static_cast<uint8_t>(row), &entry, &ok);
     if (!ok) {
-        dialog_service::current().message(window(), pool_qtext(loc_, 1205), QStringLiteral("Error"),
+        dialog_service::current().message(window(), pool_qtext(loc_, 1205), pool_qtext(loc_, t5::lang::box_caption_error),
                                           dialog_service::icon::error, dialog_service::ok);
         return false;
     }

@@ -29,7 +29,7 @@ QPlainTextEdit *fixed_pitch_edit(QWidget *parent, const char *name)
 
 }  // namespace
 
-text_panel::text_panel(t5::lang::localization &loc, QWidget *parent) : QWidget(parent)
+text_panel::text_panel(t5::lang::localization &loc, QWidget *parent) : QWidget(parent), loc_(loc)
 {
     setObjectName(QStringLiteral("text_panel"));
     static constexpr control_row<text_panel> rows[] = {
@@ -86,14 +86,14 @@ QString text_panel::build(const std::vector<std::string> &lines, const QString &
     // the user's cache folder.
     const QString in_folder = file_path(archive_folder);
     if (!in_folder.isEmpty()) {
-        const auto r = t5::archive::save_text_file(lines, QFile::encodeName(in_folder).toStdString());
+        const auto r = t5::archive::save_text_file(lines, QFile::encodeName(in_folder).toStdString(), loc_.language());
         if (r.ok)
             return in_folder;
         error = QString::fromStdString(r.message);
     }
     const QString cached = cache_path();
     QDir().mkpath(QFileInfo(cached).path());
-    const auto r = t5::archive::save_text_file(lines, QFile::encodeName(cached).toStdString());
+    const auto r = t5::archive::save_text_file(lines, QFile::encodeName(cached).toStdString(), loc_.language());
     if (r.ok) {
         error.clear();
         return cached;

@@ -39,6 +39,9 @@ public:
     // empty when neither could be, and error tells why (the view shows the
     // lines all the same).
     QString build(const std::vector<std::string> &lines, const QString &archive_folder, QString &error);
+
+private:
+    const t5::lang::localization &loc_;
 };
 
 }  // namespace t5::shell

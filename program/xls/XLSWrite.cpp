@@ -130,9 +130,9 @@ void TCustomXLSWrite::Abandon() noexcept {
   buffer_.shrink_to_fit();
 }
 
-void TCustomXLSWrite::FailFile(const std::string& message) {
+void TCustomXLSWrite::FailFile(const CompoundFileError& error) {
   Abandon();
-  throw EXLSFileError(message);
+  throw EXLSFileError(error.what(), error.Failure(), error.Path());
 }
 
 void TCustomXLSWrite::WriteRecord(std::uint16_t type, const RecordBuilder& body) {
@@ -146,7 +146,7 @@ void TCustomXLSWrite::WriteRecord(std::uint16_t type, const RecordBuilder& body)
     file_->Write(head, sizeof head);
     file_->Write(buffer_.data(), header.Length);
   } catch (const CompoundFileError& e) {
-    FailFile(e.what());
+    FailFile(e);
   }
 }
 
@@ -178,7 +178,7 @@ void TCustomXLSWrite::OpenFile() {
   try {
     file = std::make_unique<CompoundFileWriter>(FileName, "Book");
   } catch (const CompoundFileError& e) {
-    throw EXLSFileError(e.what());
+    throw EXLSFileError(e.what(), e.Failure(), e.Path());
   }
   file_ = std::move(file);
   open_sheets_ = std::move(names);
@@ -325,7 +325,7 @@ void TCustomXLSWrite::NextSheet() {
   try {
     file_->Patch(boundsheet_pos_[static_cast<std::size_t>(sheets_begun_)], field, sizeof field);
   } catch (const CompoundFileError& e) {
-    FailFile(e.what());
+    FailFile(e);
   }
   ++sheets_begun_;
   min_row_ = min_col_ = 0;
@@ -424,7 +424,7 @@ void TCustomXLSWrite::CloseFile() {
   try {
     file_->Commit();
   } catch (const CompoundFileError& e) {
-    FailFile(e.what());
+    FailFile(e);
   }
   file_.reset();
 }

@@ -21,19 +21,31 @@
 #include <vector>
 
 #include "BIFFRecs.h"
+#include "fileio/fileio.h"
 
 namespace xls {
 
 class CompoundFileWriter;
+class CompoundFileError;
 
 class EXLSWriteError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
 
+// The system's refusal and the file, when known, for the reason in the
+// user's language (file_failure_message); no failure otherwise.
 class EXLSFileError : public EXLSWriteError {
  public:
   using EXLSWriteError::EXLSWriteError;
+  EXLSFileError(const std::string& message, const t5::file_failure& failure, const std::string& path)
+      : EXLSWriteError(message), failure_(failure), path_(path) {}
+  const t5::file_failure& Failure() const { return failure_; }
+  const std::string& Path() const { return path_; }
+
+ private:
+  t5::file_failure failure_;
+  std::string path_;
 };
 
 // A set of enumeration values.
@@ -201,7 +213,7 @@ class TCustomXLSWrite {
   void EndSheet();
   void FillReservedArea();
   void Abandon() noexcept;
-  [[noreturn]] void FailFile(const std::string& message);
+  [[noreturn]] void FailFile(const CompoundFileError& error);
 
   TXLSVersion version_ = TXLSVersion::xls50;
   int reserved_extnames_size_ = 256;

@@ -62,9 +62,9 @@ CompoundFileWriter::CompoundFileWriter(std::string path, std::string stream_name
 CompoundFileWriter::~CompoundFileWriter() { Discard(); }
 
 void CompoundFileWriter::Fail(const t5::file_failure& failure) {
-  std::string message = t5::file_failure_message(failure, target_);
+  CompoundFileError error(failure, target_);
   Discard();
-  throw CompoundFileError(message);
+  throw error;
 }
 
 void CompoundFileWriter::Discard() noexcept {

@@ -23,10 +23,20 @@
 
 namespace xls {
 
-// A failure of the file system, with the file name and the system's reason.
+// A failure of the file system, with the file name and the system's reason
+// (in English; Failure() and Path() give them for words in another language).
+// A misuse of the writer carries its message only, and no failure.
 class CompoundFileError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
+  CompoundFileError(const t5::file_failure& failure, const std::string& path)
+      : std::runtime_error(t5::file_failure_message(failure, path)), failure_(failure), path_(path) {}
+  const t5::file_failure& Failure() const { return failure_; }
+  const std::string& Path() const { return path_; }
+
+ private:
+  t5::file_failure failure_;
+  std::string path_;
 };
 
 class CompoundFileWriter {

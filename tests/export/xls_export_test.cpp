@@ -318,9 +318,10 @@ TEST_F(ExcelExportFiles, UnwritableWorkbookLeavesTheOlderFile)
         rlim_t size_limit;
         std::string message;
     } cases[] = {
-        {"no permission", target, true, 0, "Cannot create file \"" + target + "\": Permission denied"},
-        {"file size limit", limited, false, 40000, "Cannot write file \"" + limited + "\": File too large"},
-        {"a folder", folder, false, 0, "Cannot write file \"" + folder + "\": it is not a regular file"},
+        // In the model's language, Russian.
+        {"no permission", target, true, 0, "Не удается создать файл \"" + target + "\": Нет доступа"},
+        {"file size limit", limited, false, 40000, "Не удается записать файл \"" + limited + "\": Файл слишком велик"},
+        {"a folder", folder, false, 0, "Не удается записать файл \"" + folder + "\": это не обычный файл"},
     };
     std::string not_run;  // cases the superuser could not run as nobody
     for (const auto &c : cases) {

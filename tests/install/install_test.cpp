@@ -253,7 +253,7 @@ TEST_F(Setup, RegisteredVersionAsksTheRightQuestionOrNone)
         } else {
             ASSERT_EQ(dialogs_.messages.size(), 1u);
             EXPECT_EQ(dialogs_.messages[0].text, text(c.question));
-            EXPECT_EQ(dialogs_.messages[0].caption, QStringLiteral("Warning"));
+            EXPECT_EQ(dialogs_.messages[0].caption, text(t5::lang::box_caption_warning));
             // No ends the setup before it creates anything.
             EXPECT_FALSE(r->prepared);
             EXPECT_TRUE(r->state.finished);
@@ -320,7 +320,7 @@ TEST_F(Setup, MissingProgramSaysSoAndRemovesTheCreatedFolders)
     ASSERT_TRUE(fs::is_directory(default_path()));
     const shown last = install(*r);
     EXPECT_EQ(last.text, text(402));
-    EXPECT_EQ(last.caption, QStringLiteral("Error"));
+    EXPECT_EQ(last.caption, text(t5::lang::box_caption_error));
     EXPECT_TRUE(r->state.finished);
     EXPECT_FALSE(fs::exists(home_ + "/.local"));
     EXPECT_FALSE(t5::registry::key_exists(t5::registry::hive::local_machine, t5::setup::settings_key));
@@ -335,7 +335,7 @@ TEST_F(Setup, FailedCopyLeavesNothingAndARetryInstalls)
     ASSERT_TRUE(r->prepared);
     shown last = install(*r);
     EXPECT_TRUE(last.text.startsWith(text(403)));
-    EXPECT_EQ(last.caption, QStringLiteral("Error"));
+    EXPECT_EQ(last.caption, text(t5::lang::box_caption_error));
     EXPECT_FALSE(r->state.finished);
     EXPECT_TRUE(files_under(default_path()).empty());
     EXPECT_FALSE(t5::registry::key_exists(t5::registry::hive::local_machine, t5::setup::app_paths_key));
@@ -461,7 +461,7 @@ TEST_F(Setup, TypedFolderIsCreatedOnAskingAndKeptWhenTheBrowserIsCancelled)
     r->form->path_editExit();
     ASSERT_EQ(dialogs_.messages.size(), 2u);
     EXPECT_EQ(dialogs_.messages[1].text, text(202));
-    EXPECT_EQ(dialogs_.messages[1].caption, QStringLiteral("Error"));
+    EXPECT_EQ(dialogs_.messages[1].caption, text(t5::lang::box_caption_error));
     EXPECT_EQ(r->state.install_path, typed);
     EXPECT_TRUE(fs::is_directory(typed));
     EXPECT_EQ(r->form->path_edit->text().toStdString(), typed);

@@ -212,7 +212,7 @@ TEST_F(CommutPanelTest, DownloadSwitchesAlongThePathFirst)
         if (!r.loaded) {
             ASSERT_FALSE(dialogs_.messages.empty()) << r.tree;
             EXPECT_EQ(dialogs_.messages.back().text, ru(325));
-            EXPECT_EQ(dialogs_.messages.back().caption, QStringLiteral("Error"));
+            EXPECT_EQ(dialogs_.messages.back().caption, QStringLiteral("Ошибка"));
             EXPECT_EQ(window().data_handle, 200) << r.tree;  // nothing started
         }
     }

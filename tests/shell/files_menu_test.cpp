@@ -14,6 +14,7 @@
 #include <QTextBlock>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QStatusBar>
 #include <QToolButton>
 
 #include "fileio/fault.h"
@@ -219,7 +220,7 @@ TEST_F(FilesTest, SavedFlagThroughEveryPath)
              EXPECT_EQ(read_text(book), "an older workbook");
              ASSERT_FALSE(files_.messages.empty());
              EXPECT_EQ(files_.messages.back().text, ru(323));
-             EXPECT_EQ(files_.messages.back().caption, QStringLiteral("Warning"));
+             EXPECT_EQ(files_.messages.back().caption, QStringLiteral("Предупреждение"));
              EXPECT_EQ(files_.messages.back().buttons, dialog_service::yes | dialog_service::no);
          }},
         {"Excel export",
@@ -364,10 +365,10 @@ TEST_F(FilesTest, WorkbookThatCannotBeWrittenEndsWithAMessage)
         EXPECT_FALSE(w.saved);
         ASSERT_FALSE(files_.messages.empty());
         const shown_message &m = files_.messages.back();
-        EXPECT_EQ(m.caption, QStringLiteral("Error"));
+        EXPECT_EQ(m.caption, QStringLiteral("Ошибка"));
         EXPECT_EQ(m.kind, dialog_service::icon::error);
         EXPECT_TRUE(m.text.contains(qs(c.target)));
-        EXPECT_TRUE(m.text.endsWith(QString::fromLatin1(c.reason))) << m.text.toStdString();
+        EXPECT_TRUE(m.text.endsWith(QString::fromStdString(c.russian_reason))) << m.text.toStdString();
         EXPECT_FALSE(w.XLSWrite1.FileIsOpen());
     }
     EXPECT_TRUE(std::filesystem::is_directory(cases[0].target));
@@ -381,9 +382,9 @@ TEST_F(FilesTest, WorkbookThatCannotBeWrittenEndsWithAMessage)
         int error;
         const char *message;
     } failures[] = {
-        {t5::file_fault::point::create, EACCES, "Cannot create file \"%1\": Permission denied"},
-        {t5::file_fault::point::write, ENOSPC, "Cannot write file \"%1\": No space left on device"},
-        {t5::file_fault::point::sync, EIO, "Cannot write file \"%1\": Input/output error"},
+        {t5::file_fault::point::create, EACCES, "Не удается создать файл \"%1\": Нет доступа"},
+        {t5::file_fault::point::write, ENOSPC, "Не удается записать файл \"%1\": Нет места на диске"},
+        {t5::file_fault::point::sync, EIO, "Не удается записать файл \"%1\": Ошибка ввода-вывода"},
     };
     for (const auto &f : failures) {
         SCOPED_TRACE(f.message);
@@ -393,11 +394,69 @@ TEST_F(FilesTest, WorkbookThatCannotBeWrittenEndsWithAMessage)
         EXPECT_FALSE(w.export_excel(qs(old_book), 1));  // overwrite: yes
         EXPECT_FALSE(w.saved);
         ASSERT_FALSE(files_.messages.empty());
-        EXPECT_EQ(files_.messages.back().caption, QStringLiteral("Error"));
-        EXPECT_TRUE(files_.messages.back().text.endsWith(QString::fromLatin1(f.message).arg(qs(old_book))))
+        EXPECT_EQ(files_.messages.back().caption, QStringLiteral("Ошибка"));
+        EXPECT_TRUE(files_.messages.back().text.endsWith(QString::fromUtf8(f.message).arg(qs(old_book))))
             << files_.messages.back().text.toStdString();
         EXPECT_EQ(read_text(old_book), "an older workbook");
     }
+}
+
+// A Russian window says its failures in Russian, caption and text alike;
+// the text view, which asks nothing, says its own in the status line.
+TEST_F(FilesTest, RussianWindowSaysItsFailuresInRussian)
+{
+    ASSERT_TRUE(start());
+    t5::shell::Tmainform &w = window();
+    const main_controls ui(w);
+    ui.ruslang_item->trigger();
+    ASSERT_TRUE(w.open_by_name(qs(archive_file(1))));
+    const std::string missing = dir_.file("missing");
+    const QString book = qs(missing + "/book.xls"), notes = qs(missing + "/notes.txt");
+    const struct {
+        const char *what;
+        std::function<void()> act;
+        dialog_service::icon kind;
+        QString caption, text;
+    } rows[] = {
+        {"the meter's folder cannot be made",
+         [&] {
+             w.archive_folder = qs(missing);
+             w.serial_number = 4711;
+             ui.createdir_button->click();
+         },
+         dialog_service::icon::warning, QStringLiteral("Предупреждение"), QStringLiteral("Не удается создать папку")},
+        {"the workbook cannot be made", [&] { w.export_excel(book, 0); }, dialog_service::icon::error,
+         QStringLiteral("Ошибка"), QStringLiteral("Не удается создать файл \"%1\": Нет такого файла или папки").arg(book)},
+        {"the text cannot be saved",
+         [&] {
+             files_.save_answers = {{notes, 1}};
+             w.savtxt_buttonClick();
+         },
+         dialog_service::icon::error, QStringLiteral("Ошибка"),
+         QStringLiteral("Не удается создать файл \"%1\": Нет такого файла или папки").arg(notes)},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(r.what);
+        files_.messages.clear();
+        r.act();
+        ASSERT_EQ(files_.messages.size(), 1u);
+        EXPECT_EQ(files_.messages[0].caption, r.caption);
+        EXPECT_EQ(files_.messages[0].text, r.text);
+        EXPECT_EQ(files_.messages[0].kind, r.kind);
+    }
+
+    // Neither the archive folder nor the cache folder takes the text view's
+    // file: no box, and the status line says why in Russian.
+    write_file(dir_.file("a_file"), "x");
+    ::setenv("XDG_CACHE_HOME", dir_.file("a_file").c_str(), 1);
+    files_.messages.clear();
+    ui.arc_selogr_items[1]->setChecked(true);
+    ui.display_view->arc_selogr_grClick();
+    ::unsetenv("XDG_CACHE_HOME");
+    EXPECT_TRUE(files_.messages.empty());
+    const QString status = w.statusBar()->currentMessage();
+    EXPECT_TRUE(status.startsWith(QStringLiteral("Не удается ")) && status.contains(qs(dir_.file("a_file"))))
+        << status.toStdString();
 }
 
 TEST_F(FilesTest, CloseQuestionAndItsLoop)

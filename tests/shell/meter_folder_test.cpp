@@ -24,7 +24,7 @@ TEST_F(ShellTest, CreateDirectoryButtonMakesTheMetersFolderOnce)
         std::string folder;  // the archive folder
         int32_t serial;
         const char *made;    // the folder that must exist afterwards; empty: none is made
-        int32_t text;        // pool text of the box; 0: "Cannot create directory"
+        int32_t text;        // pool text of the box
         dialog_service::icon kind;
     } rows[] = {
         {"new folder", 0, archives, 4711, "4711", 331, dialog_service::icon::information},
@@ -32,9 +32,9 @@ TEST_F(ShellTest, CreateDirectoryButtonMakesTheMetersFolderOnce)
         {"no serial number, Russian", 0, archives, -1, "unknown", 331, dialog_service::icon::information},
         {"archive folder with a Cyrillic name", 0, cyrillic, 4711, "4711", 331, dialog_service::icon::information},
         {"serial number 0, English", 1, archives, 0, "unknown", 330, dialog_service::icon::information},
-        {"archive folder missing", 0, archives + "/gone", 4711, "", 0, dialog_service::icon::warning},
-        {"a file bears the name", 1, archives, 999, "", 0, dialog_service::icon::warning},
-        {"no archive folder", 1, "", 4711, "", 0, dialog_service::icon::warning},
+        {"archive folder missing", 0, archives + "/gone", 4711, "", 1405, dialog_service::icon::warning},
+        {"a file bears the name", 1, archives, 999, "", 1405, dialog_service::icon::warning},
+        {"no archive folder", 1, "", 4711, "", 1405, dialog_service::icon::warning},
     };
     for (const row &r : rows) {
         SCOPED_TRACE(r.what);
@@ -47,9 +47,10 @@ TEST_F(ShellTest, CreateDirectoryButtonMakesTheMetersFolderOnce)
 
         ASSERT_EQ(dialogs_.messages.size(), 1u);
         const shown_message &m = dialogs_.messages[0];
-        const QString expected =
-            r.text ? (r.language ? en(r.text) : ru(r.text)) : QStringLiteral("Cannot create directory");
-        EXPECT_EQ(m.text, expected);
+        const auto text = [&r](int32_t id) { return r.language ? en(id) : ru(id); };
+        EXPECT_EQ(m.text, text(r.text));
+        EXPECT_EQ(m.caption, text(r.kind == dialog_service::icon::warning ? t5::lang::box_caption_warning
+                                                                         : t5::lang::box_caption_information));
         EXPECT_EQ(m.kind, r.kind);
         EXPECT_EQ(m.buttons, dialog_service::ok);
         if (*r.made) {

@@ -166,7 +166,7 @@ TEST_F(StoragePanelTest, ClearingAsksTwiceAndSendsNothingUnlessConfirmed)
         dialogs_.on_exec = [&](QDialog &d) {
             d.show();
             EXPECT_EQ(control<QLabel>(d, QStringLiteral("Label1"))->text(), ru(1213));
-            EXPECT_EQ(d.windowTitle(), QStringLiteral("Warning"));
+            EXPECT_EQ(d.windowTitle(), QStringLiteral("Предупреждение"));
             if (!r.answers.empty()) {
                 dialogs_.answers = {r.answers.begin(), r.answers.end()};
                 control<QPushButton>(d, QStringLiteral("yes_but"))->click();
