@@ -16,7 +16,8 @@ Tsyom_format_form::Tsyom_format_form(t5::lang::localization &loc, QWidget *paren
     : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowStaysOnTopHint), loc_(loc)
 {
     setObjectName(QStringLiteral("syom_format_form"));
-    setWindowTitle(pool_qtext(loc_, t5::lang::box_caption_warning));
+    setWindowTitle(pool_qtext(loc, t5::lang::box_caption_warning));
+    register_caption(loc, this, t5::lang::box_caption_warning);
     using f = Tsyom_format_form;
     static constexpr control_row<Tsyom_format_form> rows[] = {
         {control<&f::Label1>, "Label1"},

@@ -181,8 +181,8 @@ TEST_F(ShellTest, ConnectionPanelsScanAndStorageWindowsFollowTheLanguage)
             EXPECT_EQ(ctl->toolTip(), c.hint ? text(c.hint) : QString());
         }
 
-        // The clearing window: its texts of this language, its caption never
-        // translated; closed with No, nothing is cleared.
+        // The clearing window: its texts and caption of this language;
+        // closed with No, nothing is cleared.
         QStringList shown;
         dialogs_.on_exec = [&](QDialog &d) {
             shown << d.windowTitle() << control<QLabel>(d, QStringLiteral("Label1"))->text()
@@ -191,7 +191,7 @@ TEST_F(ShellTest, ConnectionPanelsScanAndStorageWindowsFollowTheLanguage)
             return 0;
         };
         control<QPushButton>(w, QStringLiteral("clear_syom_button"))->click();
-        EXPECT_EQ(shown, (QStringList {QStringLiteral("Warning"), text(1213), text(1214), text(1215)}));
+        EXPECT_EQ(shown, (QStringList {text(t5::lang::box_caption_warning), text(1213), text(1214), text(1215)}));
     }
     EXPECT_TRUE(dialogs_.messages.empty());
 }

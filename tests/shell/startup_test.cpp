@@ -81,7 +81,8 @@ TEST_F(ShellTest, SecondCopyRefusesWithoutWritingAnything)
         EXPECT_FALSE(start());
         ASSERT_EQ(dialogs_.messages.size(), 1u);
         EXPECT_EQ(dialogs_.messages[0].text, lang[0] == '0' ? ru(144) : en(144));
-        EXPECT_EQ(dialogs_.messages[0].caption, QStringLiteral("Error"));
+        EXPECT_EQ(dialogs_.messages[0].caption,
+                  lang[0] == '0' ? ru(t5::lang::box_caption_error) : en(t5::lang::box_caption_error));
         app_->finish();
         app_.reset();
         EXPECT_EQ(read_text(settings_key_file()), "");

@@ -93,7 +93,7 @@ TEST_F(TextTabTest, TextFileThatCannotBeWrittenEndsWithAMessage)
         files_.save_answers.push_back({qs(c.target), 1});
         ui.text_view->savtxt_button->click();
         ASSERT_EQ(files_.messages.size(), 1u);
-        EXPECT_EQ(files_.messages[0].caption, QStringLiteral("Error"));
+        EXPECT_EQ(files_.messages[0].caption, QStringLiteral("Ошибка"));
         EXPECT_TRUE(files_.messages[0].text.contains(qs(c.target)));
         // The window speaks Russian: so does the system's reason.
         EXPECT_TRUE(files_.messages[0].text.endsWith(QString::fromStdString(c.russian_reason)))
@@ -122,7 +122,7 @@ TEST_F(TextTabTest, TextFileThatCannotBeWrittenEndsWithAMessage)
         files_.save_answers.push_back({qs(older), 1});
         ui.text_view->savtxt_button->click();
         ASSERT_EQ(files_.messages.size(), 1u);
-        EXPECT_EQ(files_.messages[0].caption, QStringLiteral("Error"));
+        EXPECT_EQ(files_.messages[0].caption, QStringLiteral("Ошибка"));
         EXPECT_EQ(files_.messages[0].text, QString::fromUtf8(f.message).arg(qs(older)));
         EXPECT_EQ(read_text(older), "older text");
     }
@@ -188,7 +188,7 @@ TEST_F(TextTabTest, PrintToPdf)
     files_.on_exec = print_to(folder, QPrinter::AllPages, 1);
     ui.text_view->printtxt_button->click();
     ASSERT_EQ(files_.messages.size(), 1u);
-    EXPECT_EQ(files_.messages[0].caption, QStringLiteral("Error"));
+    EXPECT_EQ(files_.messages[0].caption, QStringLiteral("Ошибка"));
     EXPECT_TRUE(files_.messages[0].text.contains(qs(folder)));
     EXPECT_TRUE(std::filesystem::is_directory(folder));
 }
