@@ -3,6 +3,9 @@
 #include <cstring>
 #include <filesystem>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include "com/engine.h"
 #include "download/datasets.h"
 #include "link_fixture.h"
@@ -174,7 +177,12 @@ TEST_F(LinkTest, PermissionProblemIsExplained)
     EXPECT_FALSE(ok);
     char why[512];
     t5_port_error(why, sizeof why);
-    EXPECT_NE(std::string(why).find("group"), std::string::npos) << why;
+    // In either language: the way out and the owning group's number.
+    struct stat st {};
+    ASSERT_EQ(::stat(dev.c_str(), &st), 0);
+    const std::string text(why);
+    EXPECT_NE(text.find("usermod -aG dialout"), std::string::npos) << why;
+    EXPECT_NE(text.find(std::to_string(st.st_gid) + ")"), std::string::npos) << why;
 }
 
 TEST_F(LinkTest, BreakDuringDownloadHangsUpAfterThreeSeconds)
