@@ -139,6 +139,9 @@ public:
     void fetch_records();
     // Parameters tab, descriptors, archive list, table tab.
     void present_archive();
+    // Fills the archive chooser and, when there is an archive to show,
+    // rebuilds the views and shows the table.
+    void show_archives();
     void fill_parameters();
     void clear_parameters();
     // Opens an archive file by name; true when it was loaded and shown.

@@ -301,12 +301,7 @@ bool Tmainform::show_history(t5::history::store &h, const t5::history::meter_sum
     display_view->show_whole_archive();
     if (model_.archive_list_enabled())
         model_.rebuild();
-    fill_archive_chooser();
-    if (arcsel_combo->isEnabled()) {
-        display_view->follow_rebuild();
-        emit views_rebuilt();
-        show_tab(table_sheet);
-    }
+    show_archives();
     if (!got.any()) {
         dialog_service::current().message(this, pool_qtext(loc_, 1310), pool_qtext(loc_, 1311),
                                           dialog_service::icon::information, dialog_service::ok);

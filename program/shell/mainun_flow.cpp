@@ -317,6 +317,11 @@ void Tmainform::present_archive()
     if (model_.read_descriptors())
         emit descriptors_read();
     model_.refresh_archive_list();
+    show_archives();
+}
+
+void Tmainform::show_archives()
+{
     fill_archive_chooser();
     if (arcsel_combo->isEnabled()) {
         display_view->follow_rebuild();
@@ -412,12 +417,7 @@ void Tmainform::beyond_itemClick()
     display_view->show_whole_archive();
     if (model_.archive_list_enabled())
         model_.rebuild();
-    fill_archive_chooser();
-    if (arcsel_combo->isEnabled()) {
-        display_view->follow_rebuild();
-        emit views_rebuilt();
-        show_tab(table_sheet);
-    }
+    show_archives();
 }
 
 // ---- tabs ----
